@@ -1,0 +1,78 @@
+#include "platform/cp1251.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/exceptions.h"
+
+namespace kordalia {
+namespace {
+
+using detail::kCp1251HighHalf;
+using detail::UnicodeToCp1251;
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+[[noreturn]] void BadUtf8() { throw Exception("Text is not valid UTF-8"); }
+
+}  // namespace
+
+char32_t Cp1251ToUnicode(unsigned char byte) noexcept {
+    if (byte < 0x80) return byte;
+    if (byte >= 0xC0) return 0x0410 + (byte - 0xC0);
+    return kCp1251HighHalf[byte - 0x80];
+}
+
+std::string Cp1251ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (unsigned char c : text) AppendUtf8(out, Cp1251ToUnicode(c));
+    return out;
+}
+
+std::string Utf8ToCp1251(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        int extra;
+        char32_t cp;
+        if (lead < 0x80) { cp = lead; extra = 0; }
+        else if ((lead & 0xE0) == 0xC0) { cp = lead & 0x1F; extra = 1; }
+        else if ((lead & 0xF0) == 0xE0) { cp = lead & 0x0F; extra = 2; }
+        else if ((lead & 0xF8) == 0xF0) { cp = lead & 0x07; extra = 3; }
+        else BadUtf8();
+        if (text.size() - i <= static_cast<std::size_t>(extra)) BadUtf8();
+        for (int k = 1; k <= extra; ++k) {
+            const auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+            if ((c & 0xC0) != 0x80) BadUtf8();
+            cp = (cp << 6) | (c & 0x3F);
+        }
+        constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kSmallest[extra]) BadUtf8();  // overlong form
+        const int byte = UnicodeToCp1251(cp);
+        if (byte < 0) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "Character U+%04X has no place in code page 1251",
+                          static_cast<unsigned>(cp));
+            throw Exception(buf);
+        }
+        out += static_cast<char>(byte);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+}  // namespace kordalia

@@ -1,0 +1,35 @@
+// Whole-file reading and writing. Paths are the system's strings: cp1251 on
+// Windows (converted at the system call), the native bytes elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace kordalia {
+
+// A block of bytes read from a file; not zero-filled before the read.
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+
+    std::span<std::uint8_t> Span() noexcept { return {data.get(), size}; }
+    std::span<const std::uint8_t> Span() const noexcept { return {data.get(), size}; }
+};
+
+// Reads the whole file. Raises EFOpenError when it cannot be opened and
+// EReadError when it cannot be read to its end.
+FileBytes ReadWholeFile(const std::string& path);
+
+// Writes bytes as the file Path in one step: they go to a temporary file beside
+// it, which then replaces Path. On any failure Path is as it was, the temporary
+// file is gone, and EFCreateError (cannot create or replace) or EWriteError
+// (cannot write) is raised.
+void WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Whether a file (not a folder) exists at Path.
+bool FileExists(const std::string& path);
+
+}  // namespace kordalia

@@ -1,0 +1,50 @@
+// String lists. TStrings is what operations that fill "any list of strings" take
+// (the terms box of the installer is one, a plain TStringList another).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/streams.h"
+
+namespace kordalia {
+
+class TStrings {
+public:
+    virtual ~TStrings() = default;
+
+    virtual int Count() const = 0;
+    virtual const std::string& Strings(int index) const = 0;  // raises EListError out of range
+    virtual void Add(std::string s) = 0;
+    virtual void Clear() = 0;
+
+    // Replaces the content with the text read from the stream's position to its end.
+    // A plain list splits it into lines; other receivers may read it otherwise.
+    virtual void LoadFromStream(TStream& stream);
+
+    // Replaces the content by the lines of text (CR LF, LF or CR end a line;
+    // a final line without an ending counts, a final ending adds no empty line).
+    void SetText(const std::string& text);
+    // The lines, each followed by CR LF.
+    std::string Text() const;
+    // Replaces the content by a copy of other's lines.
+    void Assign(const TStrings& other);
+};
+
+class TStringList : public TStrings {
+public:
+    TStringList() = default;
+    TStringList(std::initializer_list<std::string> lines) : lines_(lines) {}
+
+    int Count() const override { return static_cast<int>(lines_.size()); }
+    const std::string& Strings(int index) const override;
+    void Add(std::string s) override { lines_.push_back(std::move(s)); }
+    void Clear() override { lines_.clear(); }
+
+    const std::vector<std::string>& Lines() const noexcept { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+};
+
+}  // namespace kordalia

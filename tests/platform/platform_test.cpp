@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/cp1251.h"
+#include "platform/exceptions.h"
+#include "platform/files.h"
+#include "platform/list.h"
+#include "platform/random.h"
+#include "platform/strings.h"
+
+using namespace kordalia;
+
+namespace {
+
+TEST(Cp1251, EveryByteRoundTripsThroughUtf8) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
+    EXPECT_EQ(Cp1251ToUtf8("\x98"), "\xC2\x98");  // the undefined byte stands for U+0098
+}
+
+TEST(Cp1251, KnownLetters) {
+    EXPECT_EQ(Utf8ToCp1251("Кубок Ёё №"), "\xCA\xF3\xE1\xEE\xEA \xA8\xB8 \xB9");
+    EXPECT_EQ(Cp1251ToUtf8("\x88\x96"), "€–");
+    EXPECT_EQ("Кубок"_cp, "\xCA\xF3\xE1\xEE\xEA");
+}
+
+TEST(Cp1251, RefusesWhatItCannotHold) {
+    const char* bad[] = {"日本", "\xFF", "\xC3", "\xC0\x80", "\xE2\x82"};
+    for (const char* text : bad) EXPECT_THROW(Utf8ToCp1251(text), Exception) << text;
+}
+
+TEST(StringList, SplitsLinesLikeTheTextReader) {
+    struct Case { const char* text; std::vector<std::string> lines; } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\rc", {"a", "b", "c"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"\n", {""}},
+    };
+    for (const auto& c : cases) {
+        TStringList list;
+        TMemoryStream stream(std::span(reinterpret_cast<const std::uint8_t*>(c.text), std::strlen(c.text)));
+        list.LoadFromStream(stream);
+        EXPECT_EQ(list.Lines(), c.lines) << c.text;
+    }
+}
+
+TEST(List, OwnsItemsAndReportsBadIndexes) {
+    TList<int> list;
+    EXPECT_EQ(list.Add(std::make_unique<int>(7)), 0);
+    EXPECT_EQ(list.Add(std::make_unique<int>(8)), 1);
+    list.Delete(0);
+    EXPECT_EQ(list.Items(0), 8);
+    try {
+        list.Items(1);
+        ADD_FAILURE();
+    } catch (const EListError& e) {
+        EXPECT_EQ(e.Message(), "List index out of bounds (1)");
+    }
+    EXPECT_THROW(list.Items(-1), EListError);
+}
+
+TEST(MemoryStream, ReadsWritesAndGrows) {
+    TMemoryStream s;
+    s.WriteBuffer("abc", 3);
+    s.SetPosition(5);
+    s.WriteBuffer("z", 1);
+    EXPECT_EQ(s.Size(), 6u);
+    s.SetPosition(0);
+    char buf[6];
+    s.ReadBuffer(buf, 6);
+    EXPECT_EQ(std::string(buf, 6), std::string("abc\0\0z", 6));
+    EXPECT_THROW(s.ReadBuffer(buf, 1), EReadError);
+}
+
+TEST(Random, DrawIsTheHighPartOfTheNextState) {
+    RandSeed = 0;
+    EXPECT_EQ(Random(100), 0u);
+    EXPECT_EQ(RandSeed, 1u);
+    RandSeed = 0x7FFFFFFF;
+    const std::uint32_t next = 0x7FFFFFFFu * 134775813u + 1u;
+    EXPECT_EQ(Random(3), static_cast<std::uint32_t>((3ull * next) >> 32));
+    EXPECT_LT(MillisecondsOfDay(), 86400000u);
+}
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kordalia-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
+};
+
+TEST_F(Files, WriteThenReadBack) {
+    const std::uint8_t bytes[] = {1, 2, 3, 0, 255};
+    WriteFileReplacing(Path("a.bin"), bytes);
+    WriteFileReplacing(Path("a.bin"), bytes);  // replacing an existing file
+    const FileBytes back = ReadWholeFile(Path("a.bin"));
+    EXPECT_EQ(std::vector<std::uint8_t>(back.data.get(), back.data.get() + back.size),
+              std::vector<std::uint8_t>(std::begin(bytes), std::end(bytes)));
+    EXPECT_TRUE(FileExists(Path("a.bin")));
+    EXPECT_FALSE(FileExists(Path("missing")));
+    EXPECT_FALSE(FileExists(dir_.string()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);  // no temporary left
+}
+
+TEST_F(Files, FailuresRaiseTheFileErrors) {
+    try {
+        ReadWholeFile(Path("missing"));
+        ADD_FAILURE();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file " + Path("missing"));
+    }
+    const std::uint8_t bytes[] = {1};
+    EXPECT_THROW(WriteFileReplacing(Path("no-such-folder/x.trn"), bytes), EFCreateError);
+    // A folder standing where the file should go cannot be replaced.
+    std::filesystem::create_directory(Path("taken"));
+    EXPECT_THROW(WriteFileReplacing(Path("taken"), bytes), EFCreateError);
+    EXPECT_TRUE(std::filesystem::is_directory(Path("taken")));
+    EXPECT_FALSE(std::filesystem::exists(Path("taken.partial")));
+}
+
+}  // namespace
