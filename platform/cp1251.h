@@ -53,7 +53,7 @@ struct Utf8Literal {
 
 template <Utf8Literal Text>
 struct Cp1251Literal {
-    static consteval auto Convert() {
+    static constexpr auto Convert() {
         struct Result { std::array<char, sizeof Text.bytes> bytes{}; std::size_t size = 0; } out;
         constexpr std::size_t n = sizeof Text.bytes - 1;  // without the terminator
         for (std::size_t i = 0; i < n;) {
