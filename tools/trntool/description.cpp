@@ -1,0 +1,481 @@
+#include "tools/trntool/description.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/cp1251.h"
+#include "platform/exceptions.h"
+#include "tools/trntool/card_text.h"
+#include "tools/trntool/sha256.h"
+#include "tools/trntool/tool_files.h"
+
+namespace kordalia::trntool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint8_t kInOrderBit = 0x20;  // settings byte 3: rounds are dealt in order
+constexpr std::size_t kInOrderByte = 3;
+
+// Wallpaper word: bits 0-15 shift, 19 centre, 22 vertical, 24-31 stretch; the
+// rest carry no meaning but must survive, so they force the "word" form.
+constexpr std::uint32_t kShiftBits = 0x0000FFFFu;
+constexpr std::uint32_t kCenterBit = 1u << 19;
+constexpr std::uint32_t kVerticalBit = 1u << 22;
+constexpr std::uint32_t kMeaninglessBits = 0x00B70000u;
+constexpr std::array<std::string_view, 3> kStretchNames = {"none", "stretch", "wall"};
+
+struct KindInfo {
+    PictureKind kind;
+    std::string_view name;
+    std::string_view extension;
+};
+constexpr std::array<KindInfo, 4> kKinds = {{
+    {PictureKind::Bitmap, "bitmap", "bmp"},
+    {PictureKind::Icon, "icon", "ico"},
+    {PictureKind::Gif, "gif", "gif"},
+    {PictureKind::Jpeg, "jpeg", "jpg"},
+}};
+
+const KindInfo& InfoOf(PictureKind kind) {
+    for (const KindInfo& info : kKinds)
+        if (info.kind == kind) return info;
+    throw Exception("no picture kind " + std::to_string(static_cast<int>(kind)));
+}
+
+bool StartsWith(std::span<const std::uint8_t> data, std::string_view prefix) {
+    return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin(),
+                                                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+}
+
+// Whether the data begin as a file of the kind does, so that a picture of the
+// wrong kind is caught here and not when the installer fails to show it.
+bool LooksLike(PictureKind kind, std::span<const std::uint8_t> data) {
+    using namespace std::string_view_literals;
+    switch (kind) {
+        case PictureKind::Bitmap: return StartsWith(data, "BM"sv);
+        case PictureKind::Icon: return StartsWith(data, "\0\0\1\0"sv);
+        case PictureKind::Gif: return StartsWith(data, "GIF87a"sv) || StartsWith(data, "GIF89a"sv);
+        case PictureKind::Jpeg: return StartsWith(data, "\xFF\xD8\xFF"sv);
+        default: return false;
+    }
+}
+
+std::string HexOf(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::uint8_t b : bytes) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// One value of the description with the path that names it in messages.
+class Field {
+public:
+    Field(const Json& value, std::string where) : value_(value), where_(std::move(where)) {}
+
+    [[noreturn]] void Fail(const std::string& problem) const {
+        throw Exception(where_.empty() ? problem : where_ + ": " + problem);
+    }
+
+    // Absent and null both mean "not given".
+    bool Has(std::string_view key) const {
+        const auto it = value_.find(std::string(key));
+        return it != value_.end() && !it->is_null();
+    }
+
+    Field operator[](std::string_view key) const {
+        return Field(value_.at(std::string(key)), where_.empty() ? std::string(key) : where_ + "." + std::string(key));
+    }
+
+    Field Item(std::size_t index) const { return Field(value_.at(index), where_ + "[" + std::to_string(index) + "]"); }
+
+    void ExpectObject(std::initializer_list<std::string_view> keys) const {
+        if (!value_.is_object()) Fail("expected an object {...}");
+        for (const auto& item : value_.items())
+            if (std::find(keys.begin(), keys.end(), item.key()) == keys.end()) Fail("unknown key '" + item.key() + "'");
+    }
+
+    std::size_t ArraySize() const {
+        if (!value_.is_array()) Fail("expected an array [...]");
+        return value_.size();
+    }
+
+    std::size_t ArraySize(std::size_t exactly) const {
+        const std::size_t n = ArraySize();
+        if (n != exactly) Fail("expected " + std::to_string(exactly) + " entries, found " + std::to_string(n));
+        return n;
+    }
+
+    const std::string& Utf8() const {
+        if (!value_.is_string()) Fail("expected a text in quotes");
+        return value_.get_ref<const std::string&>();
+    }
+
+    // A text of the tournament: UTF-8 in the description, cp1251 in the file.
+    std::string Text() const {
+        try {
+            return Utf8ToCp1251(Utf8());
+        } catch (const Exception& e) {
+            Fail(e.Message());
+        }
+    }
+
+    bool Bool() const {
+        if (!value_.is_boolean()) Fail("expected true or false");
+        return value_.get<bool>();
+    }
+
+    std::int64_t Integer(std::int64_t min, std::int64_t max, const char* what) const {
+        if (!value_.is_number_integer()) Fail(std::string("expected ") + what + " (a whole number)");
+        // An unsigned value above the signed range is out of every range asked for here.
+        const bool fits = !value_.is_number_unsigned() ||
+                          value_.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX);
+        if (!fits || value_.get<std::int64_t>() < min || value_.get<std::int64_t>() > max)
+            Fail(value_.dump() + " is not " + what + " (" + std::to_string(min) + " to " + std::to_string(max) + ")");
+        return value_.get<std::int64_t>();
+    }
+
+    // Exactly Size bytes written as 2 x Size hex digits.
+    std::vector<std::uint8_t> HexBytes(std::size_t size) const {
+        const std::string& text = Utf8();
+        if (text.size() != 2 * size)
+            Fail("expected " + std::to_string(2 * size) + " hex digits, found " + std::to_string(text.size()) +
+                 " characters");
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            const int hi = HexDigit(text[2 * i]);
+            const int lo = HexDigit(text[2 * i + 1]);
+            if (hi < 0 || lo < 0) Fail("'" + text + "' is not made of hex digits");
+            bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+        }
+        return bytes;
+    }
+
+    const Json& Value() const noexcept { return value_; }
+
+private:
+    const Json& value_;
+    std::string where_;
+};
+
+void ReadTexts(TTournament& t, const Field& root) {
+    if (root.Has("name")) {
+        std::string name = root["name"].Text();
+        if (name.find('|') != std::string::npos)
+            root["name"].Fail("a name cannot hold '|' (readers of the file cut the name there)");
+        t.SetName(std::move(name));
+    }
+    if (root.Has("info")) t.SetInfo(root["info"].Text());
+    if (root.Has("extra")) {
+        const Field extra = root["extra"];
+        extra.ArraySize(2);
+        for (int i = 0; i < 2; ++i) t.SetExtra(i, extra.Item(static_cast<std::size_t>(i)).Text());
+    }
+    if (root.Has("lines")) {
+        const Field lines = root["lines"];
+        for (std::size_t i = 0, n = lines.ArraySize(); i < n; ++i) t.Lines().Add(lines.Item(i).Text());
+    }
+}
+
+void ReadSettings(TTournament& t, const Field& root) {
+    SettingsBlock settings{};
+    if (root.Has("settings")) {
+        const auto bytes = root["settings"].HexBytes(kSettingsSize);
+        std::copy(bytes.begin(), bytes.end(), settings.begin());
+    }
+    if (root.Has("inOrder")) {
+        if (root["inOrder"].Bool()) settings[kInOrderByte] |= kInOrderBit;
+        else settings[kInOrderByte] &= static_cast<std::uint8_t>(~kInOrderBit);
+    }
+    t.SetSettings(settings);
+}
+
+SeatRecord ReadSeat(const Field& seat) {
+    seat.ExpectObject({"style", "reserved", "fixed"});
+    SeatRecord record;
+    if (seat.Has("style"))
+        record.Style = static_cast<std::uint8_t>(seat["style"].Integer(0, kRandomStyle, "a deal style"));
+    if (seat.Has("reserved")) {
+        const auto bytes = seat["reserved"].HexBytes(record.Reserved.size());
+        std::copy(bytes.begin(), bytes.end(), record.Reserved.begin());
+    }
+    if (seat.Has("fixed")) {
+        const Field fixed = seat["fixed"];
+        fixed.ArraySize(4);
+        for (std::size_t pile = 0; pile < 4; ++pile) {
+            const Field cards = fixed.Item(pile);
+            try {
+                record.Fixed[pile] = ParseCardList(cards.Utf8());
+            } catch (const Exception& e) {
+                cards.Fail(e.Message());
+            }
+        }
+    }
+    return record;
+}
+
+void ReadRounds(TTournament& t, const Field& root) {
+    const bool countOnly = root.Has("countOnly") && root["countOnly"].Bool();
+    if (countOnly) {
+        if (!root.Has("roundTotal")) root["countOnly"].Fail("a count-only tournament needs its roundTotal");
+        if (root.Has("rounds") && root["rounds"].ArraySize() > 0)
+            root["rounds"].Fail("a count-only tournament stores no rounds");
+        t.SetCountOnly(true, static_cast<std::int32_t>(root["roundTotal"].Integer(0, 0x7FFFFFFF, "a round total")));
+        return;
+    }
+    if (root.Has("roundTotal")) root["roundTotal"].Fail("only a count-only tournament has a round total");
+    if (!root.Has("rounds")) return;
+    const Field rounds = root["rounds"];
+    for (std::size_t i = 0, n = rounds.ArraySize(); i < n; ++i) {
+        const Field round = rounds.Item(i);
+        round.ExpectObject({"seats"});
+        if (!round.Has("seats")) round.Fail("a round needs its three seats");
+        const Field seats = round["seats"];
+        seats.ArraySize(3);
+        TTourRound& r = t.GetRound(t.AddRound());
+        for (int seat = 1; seat <= 3; ++seat) r.SetSeatRecord(seat, ReadSeat(seats.Item(static_cast<std::size_t>(seat - 1))));
+    }
+}
+
+std::uint32_t ReadWallpaperWord(const Field& word) {
+    const std::string& text = word.Utf8();
+    const bool wellFormed = text.size() > 2 && text.size() <= 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
+                            std::all_of(text.begin() + 2, text.end(), [](char c) { return HexDigit(c) >= 0; });
+    if (!wellFormed) word.Fail("expected \"0x\" and 1 to 8 hex digits, found '" + text + "'");
+    return static_cast<std::uint32_t>(std::stoul(text.substr(2), nullptr, 16));
+}
+
+std::uint32_t ReadStretch(const Field& stretch) {
+    if (stretch.Value().is_string()) {
+        for (std::size_t i = 0; i < kStretchNames.size(); ++i)
+            if (stretch.Utf8() == kStretchNames[i]) return static_cast<std::uint32_t>(i);
+        stretch.Fail("expected \"none\", \"stretch\", \"wall\" or a number 0 to 255, found '" + stretch.Utf8() + "'");
+    }
+    return static_cast<std::uint32_t>(stretch.Integer(0, 255, "a stretch mode"));
+}
+
+void ReadWallpaper(TTournament& t, const Field& root) {
+    if (!root.Has("wallpaper")) return;
+    const Field wallpaper = root["wallpaper"];
+    wallpaper.ExpectObject({"word", "stretch", "center", "shift", "vertical"});
+    if (wallpaper.Has("word")) {
+        if (wallpaper.Value().size() != 1) wallpaper.Fail("give either \"word\" or the other keys, not both");
+        t.SetWallpaper(ReadWallpaperWord(wallpaper["word"]));
+        return;
+    }
+    std::uint32_t word = 0;
+    if (wallpaper.Has("stretch")) word |= ReadStretch(wallpaper["stretch"]) << 24;
+    if (wallpaper.Has("center") && wallpaper["center"].Bool()) word |= kCenterBit;
+    if (wallpaper.Has("vertical") && wallpaper["vertical"].Bool()) word |= kVerticalBit;
+    if (wallpaper.Has("shift")) word |= static_cast<std::uint32_t>(wallpaper["shift"].Integer(0, 65535, "a shift"));
+    t.SetWallpaper(word);
+}
+
+PictureKind ReadKind(const Field& kind) {
+    for (const KindInfo& info : kKinds)
+        if (kind.Utf8() == info.name) return info.kind;
+    kind.Fail("expected \"bitmap\", \"icon\", \"gif\" or \"jpeg\", found '" + kind.Utf8() + "'");
+}
+
+std::vector<std::uint8_t> ReadNamedFile(const Field& file, const fs::path& baseFolder) {
+    try {
+        return ReadFileBytes(baseFolder / PathFromUtf8(file.Utf8()));
+    } catch (const Exception& e) {
+        file.Fail(e.Message());
+    }
+}
+
+// A full load moves the pictures of slots 0 to 3 down to the lowest slots; a
+// description that leaves a gap there would not read back as written.
+void CheckFrontGroup(const TTournament& t, const Field& pictures) {
+    for (int slot = 1; slot < 4; ++slot)
+        if (t.GetPictureKind(slot) != PictureKind::Empty && t.GetPictureKind(slot - 1) == PictureKind::Empty)
+            pictures.Fail("slot " + std::to_string(slot) + " is filled while slot " + std::to_string(slot - 1) +
+                          " is empty; slots 0 to 3 are filled from slot 0 upward");
+}
+
+void ReadPictures(TTournament& t, const Field& root, const fs::path& baseFolder) {
+    if (!root.Has("pictures")) return;
+    const Field pictures = root["pictures"];
+    for (std::size_t i = 0, n = pictures.ArraySize(); i < n; ++i) {
+        const Field picture = pictures.Item(i);
+        picture.ExpectObject({"slot", "kind", "file", "size", "sha256"});
+        if (!picture.Has("slot") || !picture.Has("kind") || !picture.Has("file"))
+            picture.Fail("a picture needs \"slot\", \"kind\" and \"file\"");
+        const int slot = static_cast<int>(picture["slot"].Integer(0, kPictureSlots - 1, "a picture slot"));
+        if (t.GetPictureKind(slot) != PictureKind::Empty)
+            picture["slot"].Fail("slot " + std::to_string(slot) + " is given twice");
+        const PictureKind kind = ReadKind(picture["kind"]);
+        const std::vector<std::uint8_t> data = ReadNamedFile(picture["file"], baseFolder);
+        if (data.empty()) picture["file"].Fail("the picture file is empty");
+        if (data.size() > kMaxPictureSize) picture["file"].Fail("a picture can hold at most 268435455 bytes");
+        if (!LooksLike(kind, data))
+            picture["file"].Fail(picture["file"].Utf8() + " is not a " + std::string(InfoOf(kind).name) + " file");
+        t.SetPicture(slot, kind, data);
+    }
+    CheckFrontGroup(t, pictures);
+}
+
+void ReadTerms(TTournament& t, const Field& root, const fs::path& baseFolder) {
+    if (!root.Has("terms")) return;
+    const Field terms = root["terms"];
+    terms.ExpectObject({"file", "size", "sha256"});
+    if (!terms.Has("file")) terms.Fail("terms need a \"file\" (or write \"terms\": null for none)");
+    const std::vector<std::uint8_t> data = ReadNamedFile(terms["file"], baseFolder);
+    if (data.empty()) terms["file"].Fail("the terms file is empty (write \"terms\": null for none)");
+    t.SetTerms(data);
+}
+
+Json ParseJson(std::span<const std::uint8_t> bytes) {
+    try {
+        return Json::parse(bytes.begin(), bytes.end());
+    } catch (const Json::parse_error& e) {
+        // The library's message opens with its own tag in brackets; the rest says where and what.
+        std::string message = e.what();
+        if (const auto tagEnd = message.find("] "); tagEnd != std::string::npos) message.erase(0, tagEnd + 2);
+        throw Exception("not valid JSON: " + message);
+    }
+}
+
+std::string TextOf(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
+
+Json DescribeSeat(const SeatRecord& record) {
+    Json seat;
+    seat["style"] = record.Style;
+    seat["reserved"] = HexOf(record.Reserved);
+    seat["fixed"] = Json::array();
+    for (CardSet pile : record.Fixed) seat["fixed"].push_back(FormatCardList(pile));
+    return seat;
+}
+
+Json DescribeWallpaper(std::uint32_t word) {
+    Json wallpaper;
+    if (word & kMeaninglessBits) {
+        char text[16];
+        std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(word));
+        wallpaper["word"] = text;
+        return wallpaper;
+    }
+    const std::uint32_t stretch = word >> 24;
+    if (stretch < kStretchNames.size()) wallpaper["stretch"] = kStretchNames[stretch];
+    else wallpaper["stretch"] = stretch;
+    wallpaper["center"] = (word & kCenterBit) != 0;
+    wallpaper["shift"] = word & kShiftBits;
+    wallpaper["vertical"] = (word & kVerticalBit) != 0;
+    return wallpaper;
+}
+
+// Size, digest and, when extracting, the file the bytes go to.
+Json DescribeContent(std::span<const std::uint8_t> data, const std::string& fileName, TournamentDump& dump,
+                     bool extract) {
+    Json entry;
+    entry["size"] = data.size();
+    entry["sha256"] = Sha256Hex(data);
+    if (extract) {
+        entry["file"] = fileName;
+        dump.files.push_back({fileName, std::vector<std::uint8_t>(data.begin(), data.end())});
+    }
+    return entry;
+}
+
+Json DescribePictures(const TTournament& t, TournamentDump& dump, bool extract) {
+    Json pictures = Json::array();
+    for (int slot = 0; slot < kPictureSlots; ++slot) {
+        const PictureKind kind = t.GetPictureKind(slot);
+        if (kind == PictureKind::Empty) continue;
+        const KindInfo& info = InfoOf(kind);
+        char fileName[32];
+        std::snprintf(fileName, sizeof fileName, "picture-%02d.%s", slot, std::string(info.extension).c_str());
+        Json picture;
+        picture["slot"] = slot;
+        picture["kind"] = info.name;
+        picture.update(DescribeContent(t.GetPictureData(slot), fileName, dump, extract));
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+Json DescribeTerms(const TTournament& t, TournamentDump& dump, bool extract) {
+    if (!t.HasTerms()) return nullptr;
+    const auto data = t.TermsData();
+    using namespace std::string_view_literals;
+    return DescribeContent(data, StartsWith(data, "{\\rtf"sv) ? "terms.rtf" : "terms.txt", dump, extract);
+}
+
+}  // namespace
+
+void FillTournament(TTournament& t, const Json& description, const fs::path& baseFolder) {
+    const Field root(description, "");
+    root.ExpectObject({"version", "name", "info", "extra", "lines", "settings", "inOrder", "countOnly", "roundTotal",
+                       "rounds", "wallpaper", "pictures", "terms"});
+    if (root.Has("version") && root["version"].Utf8() != "1.0" && root["version"].Utf8() != "1.1")
+        root["version"].Fail("expected \"1.0\" or \"1.1\" (files are always written as 1.1)");
+    ReadTexts(t, root);
+    ReadSettings(t, root);
+    ReadRounds(t, root);
+    ReadWallpaper(t, root);
+    ReadPictures(t, root, baseFolder);
+    ReadTerms(t, root, baseFolder);
+}
+
+std::vector<std::uint8_t> PackDescriptionFile(const fs::path& descriptionFile) {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(descriptionFile);
+    try {
+        TTournament tournament;
+        FillTournament(tournament, ParseJson(bytes), descriptionFile.parent_path());
+        return tournament.SaveToBytes();
+    } catch (const Exception& e) {
+        throw Exception(PathToUtf8(descriptionFile) + ": " + e.Message());
+    }
+}
+
+TournamentDump DescribeTournament(const TTournament& t, bool extract) {
+    TournamentDump dump;
+    Json& d = dump.description;
+    d["version"] = t.LoadedVersion().empty() ? "1.1" : t.LoadedVersion();
+    d["name"] = TextOf(t.Name());
+    d["info"] = TextOf(t.Info());
+    d["extra"] = {TextOf(t.Extra(0)), TextOf(t.Extra(1))};
+    d["lines"] = Json::array();
+    for (const std::string& line : t.Lines().Lines()) d["lines"].push_back(TextOf(line));
+    d["settings"] = HexOf(t.Settings());
+    d["inOrder"] = (t.Settings()[kInOrderByte] & kInOrderBit) != 0;
+    d["countOnly"] = t.CountOnly();
+    if (t.CountOnly()) d["roundTotal"] = t.RoundTotal();
+    d["rounds"] = Json::array();
+    for (int i = 0; i < t.Count(); ++i) {
+        Json seats = Json::array();
+        for (int seat = 1; seat <= 3; ++seat) seats.push_back(DescribeSeat(t.GetRound(i).GetSeatRecord(seat)));
+        Json round;
+        round["seats"] = std::move(seats);
+        d["rounds"].push_back(std::move(round));
+    }
+    d["wallpaper"] = DescribeWallpaper(t.Wallpaper());
+    d["pictures"] = DescribePictures(t, dump, extract);
+    d["terms"] = DescribeTerms(t, dump, extract);
+    return dump;
+}
+
+TournamentDump DumpTournamentFile(const fs::path& tournamentFile, bool extract) {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(tournamentFile);
+    TTournament tournament;
+    if (!tournament.LoadFromBytes(bytes, true))
+        throw Exception(PathToUtf8(tournamentFile) + ": not a readable tournament file");
+    return DescribeTournament(tournament, extract);
+}
+
+}  // namespace kordalia::trntool
