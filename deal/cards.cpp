@@ -17,8 +17,8 @@ constexpr auto kNthInByte = [] {
 
 }  // namespace
 
-// Two halving steps pick the byte without a loop over bits; the selects compile
-// to conditional moves.
+// Two halving steps find the byte that holds the card, and a table the bit
+// within it: no loop over bits.
 std::uint8_t NthCardFromTop(CardSet set, int n) noexcept {
     if (n < 0 || n >= CardCount(set)) return kNoCard;
     unsigned base = 16;

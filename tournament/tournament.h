@@ -161,6 +161,9 @@ public:
     virtual bool NextDeal(int seat, CardSet& hand0, CardSet& hand1, CardSet& hand2, std::string& dealName);
 
 private:
+    template <class Read>
+    bool GuardedLoad(Read read);
+    void UnscrambleAndParse(std::span<std::uint8_t> file, bool full);
     void ParseBody(std::span<const std::uint8_t> body, bool full);
     void ReleasePicture(int slot) noexcept;
     void CompactFrontGroup() noexcept;

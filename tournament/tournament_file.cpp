@@ -10,6 +10,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "store/scrambler.h"
 #include "tournament/tournament.h"
 
@@ -82,7 +83,10 @@ private:
 
 class BodyWriter {
 public:
-    explicit BodyWriter(std::size_t expectedSize) { out_.reserve(expectedSize); }
+    explicit BodyWriter(std::size_t expectedSize) {
+        out_.reserve(expectedSize);
+        AdviseLargeBuffer(out_.data(), out_.capacity());
+    }
 
     void Bytes(const void* data, std::size_t size) {
         const auto* p = static_cast<const std::uint8_t*>(data);
@@ -180,40 +184,41 @@ void TTournament::SaveToFile(const std::string& path) {
     FFileName = path;
 }
 
-bool TTournament::LoadFromFile(const std::string& path, bool full) {
+// Every load first drops the rounds, then reads under a guard: any failure,
+// whatever raised it, is the result false.
+template <class Read>
+bool TTournament::GuardedLoad(Read read) {
     Clear();
     try {
-        FileBytes file = ReadWholeFile(path);
-        if (file.size > 0x7FFFFFFF) return false;
-        UnscrambleBytes(file.Span(), kTournamentKey);
-        ParseBody(file.Span(), full);
+        read();
         return true;
     } catch (const std::exception&) {
         return false;
     }
+}
+
+bool TTournament::LoadFromFile(const std::string& path, bool full) {
+    return GuardedLoad([&] {
+        FileBytes file = ReadWholeFile(path);
+        UnscrambleAndParse(file.Span(), full);
+    });
 }
 
 bool TTournament::LoadFromBytes(std::span<const std::uint8_t> fileImage, bool full) {
-    Clear();
-    try {
-        if (fileImage.size() > 0x7FFFFFFF) return false;
+    return GuardedLoad([&] {
         std::vector<std::uint8_t> body(fileImage.begin(), fileImage.end());
-        UnscrambleBytes(body, kTournamentKey);
-        ParseBody(body, full);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+        UnscrambleAndParse(body, full);
+    });
 }
 
 bool TTournament::LoadFromBody(std::span<const std::uint8_t> body, bool full) {
-    Clear();
-    try {
-        ParseBody(body, full);
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return GuardedLoad([&] { ParseBody(body, full); });
+}
+
+void TTournament::UnscrambleAndParse(std::span<std::uint8_t> file, bool full) {
+    if (file.size() > 0x7FFFFFFF) throw BodyError("Tournament file too large");
+    UnscrambleBytes(file, kTournamentKey);
+    ParseBody(file, full);
 }
 
 // Fills the fields item by item, so a failure leaves the fields read so far
