@@ -43,6 +43,34 @@ constexpr int UnicodeToCp1251(char32_t cp) noexcept {
     return -1;
 }
 
+// Converts the UTF-8 text of a source literal into out, which has room for
+// as many bytes; returns the number of bytes written, or -1 when the text is
+// not well-formed UTF-8 or holds a character that code page 1251 cannot hold
+// (every character beyond U+FFFF is one of those).
+constexpr std::ptrdiff_t LiteralToCp1251(std::string_view utf8, char* out) noexcept {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        char32_t cp = lead;
+        std::size_t extra = 0;
+        if (lead >= 0xF0 || (lead >= 0x80 && lead < 0xC0)) return -1;
+        if (lead >= 0xE0) { cp = lead & 0x0F; extra = 2; }
+        else if (lead >= 0xC0) { cp = lead & 0x1F; extra = 1; }
+        if (utf8.size() - i <= extra) return -1;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80) return -1;
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800)) return -1;  // overlong form
+        const int byte = UnicodeToCp1251(cp);
+        if (byte < 0) return -1;
+        out[size++] = static_cast<char>(byte);
+        i += extra + 1;
+    }
+    return static_cast<std::ptrdiff_t>(size);
+}
+
 template <std::size_t N>
 struct Utf8Literal {
     char bytes[N]{};
@@ -55,20 +83,10 @@ template <Utf8Literal Text>
 struct Cp1251Literal {
     static constexpr auto Convert() {
         struct Result { std::array<char, sizeof Text.bytes> bytes{}; std::size_t size = 0; } out;
-        constexpr std::size_t n = sizeof Text.bytes - 1;  // without the terminator
-        for (std::size_t i = 0; i < n;) {
-            const auto lead = static_cast<unsigned char>(Text.bytes[i]);
-            char32_t cp = lead;
-            std::size_t extra = 0;
-            if (lead >= 0xE0) { cp = lead & 0x0F; extra = 2; }
-            else if (lead >= 0xC0) { cp = lead & 0x1F; extra = 1; }
-            for (std::size_t k = 1; k <= extra; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(Text.bytes[i + k]) & 0x3F);
-            const int byte = UnicodeToCp1251(cp);
-            if (byte < 0) throw "character outside code page 1251";  // stops the compilation
-            out.bytes[out.size++] = static_cast<char>(byte);
-            i += extra + 1;
-        }
+        const std::ptrdiff_t size =
+            LiteralToCp1251(std::string_view(Text.bytes, sizeof Text.bytes - 1), out.bytes.data());
+        if (size < 0) throw "text outside code page 1251";  // stops the compilation
+        out.size = static_cast<std::size_t>(size);
         return out;
     }
     static constexpr auto value = Convert();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "platform/exceptions.h"
 
@@ -24,8 +25,14 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 }
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
-    if (count == 0) return 0;
-    if (position_ + count > data_.size()) data_.resize(position_ + count);
+    if (count == 0 || count > data_.max_size() - position_) return 0;
+    if (position_ + count > data_.size()) {
+        try {
+            data_.resize(position_ + count);
+        } catch (const std::exception&) {  // no memory for it: nothing is written
+            return 0;
+        }
+    }
     std::memcpy(data_.data() + position_, buffer, count);
     position_ += count;
     return count;

@@ -2,6 +2,7 @@
 // TMemoryStream the growable in-memory stream that holds pictures and terms.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -38,7 +39,10 @@ public:
     std::uint64_t Size() const override { return data_.size(); }
     std::uint64_t Position() const override { return position_; }
     // A position past the end is allowed; a later write fills the gap with zeros.
-    void SetPosition(std::uint64_t position) override { position_ = static_cast<std::size_t>(position); }
+    // A position beyond what memory can address is held as the largest one.
+    void SetPosition(std::uint64_t position) override {
+        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, data_.max_size()));
+    }
 
     void SetSize(std::size_t size);
     void Clear() noexcept;

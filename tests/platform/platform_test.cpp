@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +33,34 @@ TEST(Cp1251, KnownLetters) {
 TEST(Cp1251, RefusesWhatItCannotHold) {
     const char* bad[] = {"日本", "\xFF", "\xC3", "\xC0\x80", "\xE2\x82"};
     for (const char* text : bad) EXPECT_THROW(Utf8ToCp1251(text), Exception) << text;
+}
+
+// What a "..."_cp literal becomes; a literal the conversion refuses (-1)
+// stops the compilation instead of yielding other bytes.
+TEST(Cp1251, LiteralConversion) {
+    struct Case { std::string_view utf8; std::string_view cp1251; } good[] = {
+        {"", ""}, {"Cup", "Cup"}, {"Сдача", "\xD1\xE4\xE0\xF7\xE0"}, {"€ №", "\x88 \xB9"}, {"\xC2\x98", "\x98"},
+    };
+    for (const auto& c : good) {
+        char out[16] = {};
+        const std::ptrdiff_t n = detail::LiteralToCp1251(c.utf8, out);
+        EXPECT_EQ(std::string_view(out, n < 0 ? 0 : static_cast<std::size_t>(n)), c.cp1251) << c.utf8;
+    }
+    const std::string_view refused[] = {
+        "\xF0\x90\x90\xA0",  // U+10420, whose bytes would otherwise pass for "А" and a no-break space
+        "\xF0\x9F\x82\xA1",  // U+1F0A1, a playing card
+        "\xA0",              // a continuation byte without its lead
+        "x\x98",
+        "\xD0",              // a lead byte at the end
+        "\xD0\x41",          // a lead byte without its continuation
+        "\xE2\x82",
+        "\xC0\x80",          // overlong
+        "\xE4\xB8\xAD",      // U+4E2D, outside the code page
+    };
+    for (const std::string_view text : refused) {
+        char out[16] = {};
+        EXPECT_EQ(detail::LiteralToCp1251(text, out), -1) << text;
+    }
 }
 
 TEST(StringList, SplitsLinesLikeTheTextReader) {
@@ -77,6 +106,11 @@ TEST(MemoryStream, ReadsWritesAndGrows) {
     s.ReadBuffer(buf, 6);
     EXPECT_EQ(std::string(buf, 6), std::string("abc\0\0z", 6));
     EXPECT_THROW(s.ReadBuffer(buf, 1), EReadError);
+
+    // A position no memory can reach cannot wrap round to a small one.
+    s.SetPosition(UINT64_MAX);
+    EXPECT_THROW(s.WriteBuffer("x", 1), EWriteError);
+    EXPECT_EQ(s.Size(), 6u);
 }
 
 TEST(Random, DrawIsTheHighPartOfTheNextState) {
@@ -92,8 +126,10 @@ TEST(Random, DrawIsTheHighPartOfTheNextState) {
 class Files : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A name of its own per run: test runs at the same time must not share files.
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         dir_ = std::filesystem::temp_directory_path() /
-               ("kordalia-files-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("kordalia-files-" + std::to_string(stamp) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);

@@ -109,20 +109,32 @@ TEST(DealSelection, HandsComeFromTheRoundsSeatRecord) {
     EXPECT_TRUE(d.hands[0] & CardBit(0));
 }
 
+// Style 5 reaches the dealer as it is: each deal draws its style from the
+// dealer's Seed and then deals the next deal number of that style.
 TEST(DealSelection, RandomStyleIsDrawnOnEveryDeal) {
     TTournament t;
     TTourRound& round = t.GetRound(t.AddRound());
-    round.SetSeatRecord(1, SeatRecord{kRandomStyle, {}, {}});
+    const CardSet fixed = CardBit(31);
+    round.SetSeatRecord(1, SeatRecord{kRandomStyle, {}, {fixed, 0, 0, 0}});
+    tRandomDealer& dealer = t.Dealer();
+    dealer.Seed = 12345;  // a fixed start, so that the styles drawn are always the same
+    dealer.BaseSeed = 678;
     std::set<std::uint32_t> styles;
     for (int i = 0; i < 40; ++i) {
+        tRandomDealer reference;
+        reference.Seed = dealer.Seed;
+        reference.BaseSeed = dealer.BaseSeed;
+        const std::uint32_t number = reference.DealNumber(kRandomStyle);
+        Hands expected = {fixed, 0, 0, 0};
+        reference.DealHands(number, expected, kStandardCounts);
+
         Hands piles{};
         round.DealSeat(1, piles);
-        tRandomDealer& dealer = t.Dealer();
-        // Seed is left at the deal number's state after dealing; the number itself is not kept,
-        // so check the style through a fresh draw of the same kind instead.
-        styles.insert(dealer.DealNumber(kRandomStyle) % 5);
+        EXPECT_EQ(piles, expected) << "deal " << i;
+        EXPECT_EQ(dealer.BaseSeed, reference.BaseSeed);
+        styles.insert(number % 5);
     }
-    EXPECT_GT(styles.size(), 2u);
+    EXPECT_EQ(styles.size(), 5u);
 }
 
 TEST(DealSelection, CountOnlyTournamentDealsNothing) {

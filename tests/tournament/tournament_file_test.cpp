@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -403,10 +404,10 @@ TEST(TournamentReader, FailedLoadKeepsWhatWasNotReached) {
 TEST(TournamentFile, LoadAndSaveLeaveTheProgramWideGeneratorAlone) {
     TTournament t;
     FillEverything(t);
+    TTournament back;  // made first: creating a tournament reseeds the generator
     RandSeed = 4242;
     const auto bytes = t.SaveToBytes();
-    TTournament back;
-    RandSeed = 4242;
+    EXPECT_EQ(RandSeed, 4242u);
     ASSERT_TRUE(back.LoadFromBytes(bytes, true));
     EXPECT_EQ(RandSeed, 4242u);
 }
@@ -414,8 +415,12 @@ TEST(TournamentFile, LoadAndSaveLeaveTheProgramWideGeneratorAlone) {
 class TournamentFiles : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A name of its own per run, so that test runs at the same time (another
+        // build's, a repeated run) never share or remove each other's files.
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
         dir_ = std::filesystem::temp_directory_path() /
-               (std::string("kordalia-trn-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               (std::string("kordalia-trn-") + std::to_string(stamp) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

@@ -131,6 +131,19 @@ TEST_F(RealProgram, ExitsWithTheStatusOfItsOutcome) {
     }
 }
 
+// Output that cannot be written is a failure, not success.
+TEST_F(RealProgram, OutputThatCannotBeWrittenFails) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const fs::path err = Temp("stderr");
+    for (const char* arguments : {"deal 0", "--help"}) {
+        const std::string command = Quoted(TRNTOOL_EXE) + " " + arguments + " >/dev/full 2>" + Quoted(err);
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, kExitBadInput) << arguments;
+        const auto text = Bytes(err);
+        EXPECT_EQ(std::string(text.begin(), text.end()), "trntool: cannot write the output\n") << arguments;
+    }
+}
+
 #endif
 
 }  // namespace

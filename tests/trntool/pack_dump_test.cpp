@@ -116,6 +116,25 @@ TEST_F(PackDump, ExtractWritesTheFilesItNames) {
     EXPECT_EQ(json["terms"]["file"], "terms.rtf");
 }
 
+// A file that cannot be written (a folder stands in its place) fails the
+// extraction, and the files written before it are taken back.
+TEST_F(PackDump, FailedExtractionLeavesNoFilesBehind) {
+    const fs::path trn = PackFixture(Fixture("full.json"), "full.trn");
+    for (const char* blocked : {"picture-08.jpg", "tournament.json"}) {
+        SCOPED_TRACE(blocked);
+        const fs::path folder = Temp(std::string("out-") + blocked);
+        fs::create_directories(folder / blocked);
+        const ToolRun run = RunTrntool({"dump", Utf8(trn), "--extract", Utf8(folder)});
+        EXPECT_EQ(run.status, kExitBadInput);
+        EXPECT_THAT(run.err, HasSubstr(blocked));
+        EXPECT_EQ(LineCount(run.err), 1u) << run.err;
+        EXPECT_EQ(run.out, "");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder)) left.push_back(Utf8(entry.path().filename()));
+        EXPECT_EQ(left, std::vector<std::string>{blocked});
+    }
+}
+
 // The structured form only when it says everything the word holds.
 TEST(WallpaperForms, DumpChoosesTheFormThatLosesNothing) {
     const struct {

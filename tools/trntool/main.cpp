@@ -51,5 +51,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = Arguments(argc, argv);
     const int status = kordalia::trntool::RunTool(args, std::cout, std::cerr);
     std::cout.flush();
+    // Output that never arrived (a full disk, a closed pipe) is no success.
+    if (!std::cout && status == kordalia::trntool::kExitDone) {
+        std::cerr << "trntool: cannot write the output\n";
+        return kordalia::trntool::kExitBadInput;
+    }
     return status;
 }

@@ -196,13 +196,27 @@ void RunPack(const Arguments& args, std::ostream& out) {
     out << "wrote " << PathToUtf8(output) << " (" << file.size() << " bytes)\n";
 }
 
+// A failure takes back the files written so far (and the folder, when this
+// call made it), so that no half extraction is left behind.
 void WriteExtracted(const fs::path& folder, const TournamentDump& dump) {
     std::error_code ec;
+    const bool folderExisted = fs::exists(folder, ec);
     fs::create_directories(folder, ec);
     if (ec) throw Exception("cannot create the folder " + PathToUtf8(folder) + ": " + ec.message());
-    for (const ExtractedFile& file : dump.files) WriteFileAtomically(folder / PathFromUtf8(file.name), file.bytes);
-    // Last, so that a folder with a tournament.json holds everything it names.
-    WriteFileAtomically(folder / "tournament.json", JsonText(dump.description));
+    std::vector<fs::path> written;
+    try {
+        for (const ExtractedFile& file : dump.files) {
+            const fs::path path = folder / PathFromUtf8(file.name);
+            WriteFileAtomically(path, file.bytes);
+            written.push_back(path);
+        }
+        // Last, so that a folder with a tournament.json holds everything it names.
+        WriteFileAtomically(folder / "tournament.json", JsonText(dump.description));
+    } catch (...) {
+        for (const fs::path& path : written) fs::remove(path, ec);
+        if (!folderExisted) fs::remove(folder, ec);
+        throw;
+    }
 }
 
 void RunDump(const Arguments& args, std::ostream& out) {
