@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "platform/exceptions.h"
 
@@ -26,12 +27,56 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 [[noreturn]] void BadUtf8() { throw Exception("Text is not valid UTF-8"); }
 
+// Lower-case and upper-case byte of every letter pair beyond ASCII.
+constexpr std::pair<unsigned char, unsigned char> kLetterPairs[] = {
+    {0x90, 0x80}, {0x83, 0x81}, {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9D, 0x8D}, {0x9E, 0x8E}, {0x9F, 0x8F},
+    {0xA2, 0xA1}, {0xBC, 0xA3}, {0xB4, 0xA5}, {0xBA, 0xAA}, {0xBF, 0xAF}, {0xB3, 0xB2}, {0xBE, 0xBD},
+    {0xB8, 0xA8},
+};
+
+struct CaseTables {
+    std::array<unsigned char, 256> upper{};
+    std::array<unsigned char, 256> lower{};
+};
+
+constexpr CaseTables MakeCaseTables() {
+    CaseTables t;
+    for (int b = 0; b < 256; ++b) t.upper[b] = t.lower[b] = static_cast<unsigned char>(b);
+    const auto pair = [&t](int lower, int upper) {
+        t.upper[lower] = static_cast<unsigned char>(upper);
+        t.lower[upper] = static_cast<unsigned char>(lower);
+    };
+    for (int b = 'a'; b <= 'z'; ++b) pair(b, b - 'a' + 'A');
+    for (int b = 0xE0; b <= 0xFF; ++b) pair(b, b - 0x20);
+    for (const auto& [lower, upper] : kLetterPairs) pair(lower, upper);
+    return t;
+}
+
+constexpr CaseTables kCase = MakeCaseTables();
+
 }  // namespace
 
 char32_t Cp1251ToUnicode(unsigned char byte) noexcept {
     if (byte < 0x80) return byte;
     if (byte >= 0xC0) return 0x0410 + (byte - 0xC0);
     return kCp1251HighHalf[byte - 0x80];
+}
+
+char Cp1251Upper(char c) noexcept { return static_cast<char>(kCase.upper[static_cast<unsigned char>(c)]); }
+
+char Cp1251Lower(char c) noexcept { return static_cast<char>(kCase.lower[static_cast<unsigned char>(c)]); }
+
+std::string Cp1251UpperText(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = Cp1251Upper(c);
+    return out;
+}
+
+bool SameTextCp1251(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Cp1251Upper(a[i]) != Cp1251Upper(b[i])) return false;
+    return true;
 }
 
 std::string Cp1251ToUtf8(std::string_view text) {

@@ -20,6 +20,21 @@ std::string Utf8ToCp1251(std::string_view text);
 // The Unicode code point of one cp1251 byte.
 char32_t Cp1251ToUnicode(unsigned char byte) noexcept;
 
+// Letter case by one table of code page 1251, the same on every system:
+// comparisons "by the user's locale" use it. It pairs the Latin letters a-z,
+// the Cyrillic letters (E0-FF with C0-DF, and B8 with A8) and the other
+// letter pairs of the code page (90/80, 83/81, 9A/8A, 9C/8C, 9D/8D, 9E/8E,
+// 9F/8F, A2/A1, BC/A3, B4/A5, BA/AA, BF/AF, B3/B2, BE/BD); every other byte
+// is its own upper and lower case.
+char Cp1251Upper(char c) noexcept;
+char Cp1251Lower(char c) noexcept;
+
+// The text with every letter in upper case.
+std::string Cp1251UpperText(std::string_view text);
+
+// Whether two texts are equal without regard to letter case.
+bool SameTextCp1251(std::string_view a, std::string_view b) noexcept;
+
 namespace detail {
 
 // Bytes 80 to BF of the code page; C0 to FF are U+0410 to U+044F in order.

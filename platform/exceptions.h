@@ -36,6 +36,12 @@ public:
     explicit EFCreateError(const std::string& fileName);
 };
 
+// Registry failures: "Invalid data type for '%s'", "Failed to set data for '%s'".
+class ERegistryException : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // "Stream read error" / "Stream write error".
 class EReadError : public Exception {
 public:

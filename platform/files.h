@@ -32,4 +32,7 @@ void WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> b
 // Whether a file (not a folder) exists at Path.
 bool FileExists(const std::string& path);
 
+// The full path of the running executable; empty when the system cannot tell.
+std::string ExecutablePath();
+
 }  // namespace kordalia

@@ -154,6 +154,23 @@ public:
     tRandomDealer& Dealer() noexcept { return *FDealer; }
 
     virtual void Hook() {}
+
+#ifdef _WIN32
+    // --- records of installed tournaments in the registry store
+    // Records this tournament as installed last and its file under its name.
+    void RecordInstalled();
+    // Whether a tournament Name is recorded: with Verify, whether its recorded
+    // file loads in check mode (into this tournament); without, whether the
+    // file exists. On success the recorded path becomes FileName().
+    bool IsInstalled(const std::string& name, bool verify);
+
+    // --- the availability set in the registry store, value "Options" under SubKey
+    // Reads the stored set over a fresh one (all rounds available).
+    virtual void LoadOptions(const std::string& subKey);
+    // Stores the set, or deletes the stored one when there is no set.
+    virtual void SaveOptions(const std::string& subKey);
+#endif
+
     // Deals the next round for Seat (1, 2 or 3): in round order or at random by
     // the order flag. False when the seat has had every round. Raises (and
     // changes nothing) for another seat or without an availability set made

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../store/registry_fixture.h"
+#include "platform/cp1251.h"
+#include "platform/exceptions.h"
+#include "platform/win32/wide.h"
+#include "store/cipher_value.h"
+#include "store/scrambler.h"
+#include "tournament/tournament.h"
+
+using namespace kordalia;
+using kordalia::testing::kTestKeyWide;
+using kordalia::testing::kTestSubKey;
+
+namespace {
+
+// The test tournaments' names, so the records they leave are easy to remove.
+const std::string kCup = "KordaliaTests Кубок"_cp.data();
+
+class RecordsTest : public kordalia::testing::RegistryTest {
+protected:
+    void SetUp() override {
+        RegistryTest::SetUp();
+        RemoveRecords();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kordalia-records-" + std::to_string(GetCurrentProcessId()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        RemoveRecords();
+        std::filesystem::remove_all(dir_);
+        RegistryTest::TearDown();
+    }
+    static void RemoveRecords() {
+        HKEY h;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kordalia\\Tournaments", 0, KEY_ALL_ACCESS, &h) == 0) {
+            RegDeleteValueW(h, WideFromCp1251(kCup).c_str());
+            RegCloseKey(h);
+        }
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kordalia", 0, KEY_ALL_ACCESS, &h) == 0) {
+            RegDeleteValueW(h, L"Last Tour");
+            RegCloseKey(h);
+        }
+    }
+    // A path in the system's terms (cp1251) for a file in the test folder.
+    std::string Path(const char* name) const { return Cp1251FromWide((dir_ / name).wstring()); }
+
+    std::filesystem::path dir_;
+};
+
+void AddRounds(TTournament& t, int n) {
+    for (int i = 0; i < n; ++i) t.AddRound();
+}
+
+TEST_F(RecordsTest, RecordThenLookUp) {
+    TTournament t;
+    t.SetName(kCup);
+    EXPECT_FALSE(t.IsInstalled(kCup, false));
+    EXPECT_EQ(t.FileName(), "");
+
+    t.SaveToFile(Path("setup.trn"));
+    t.RecordInstalled();
+    EXPECT_EQ(CipherReg().ReadStoreString("", "Last Tour", ""), kCup);
+    EXPECT_EQ(CipherReg().ReadStoreString("Tournaments", kCup, ""), Path("setup.trn"));
+
+    TTournament other;
+    EXPECT_TRUE(other.IsInstalled(kCup, false));
+    EXPECT_EQ(other.FileName(), Path("setup.trn"));
+    EXPECT_EQ(other.Name(), "");  // without Verify nothing else changes
+
+    // Installing it again elsewhere replaces the recorded path.
+    t.SaveToFile(Path("again.trn"));
+    t.RecordInstalled();
+    EXPECT_EQ(CipherReg().ReadStoreString("Tournaments", kCup, ""), Path("again.trn"));
+    EXPECT_EQ(CipherReg().ReadStoreString("", "Last Tour", ""), kCup);
+}
+
+TEST_F(RecordsTest, VerifyLoadsTheRecordedFileInCheckMode) {
+    TTournament t;
+    t.SetName(kCup);
+    AddRounds(t, 4);
+    t.SaveToFile(Path("cup.trn"));
+    t.RecordInstalled();
+
+    TTournament checker;
+    AddRounds(checker, 2);
+    EXPECT_TRUE(checker.IsInstalled(kCup, true));
+    EXPECT_EQ(checker.Name(), kCup);
+    EXPECT_EQ(checker.Count(), 0);
+    EXPECT_EQ(checker.FileName(), Path("cup.trn"));
+
+    std::filesystem::resize_file(dir_ / "cup.trn", 10);  // a damaged file fails the check
+    TTournament damaged;
+    damaged.SetFileName("before");
+    EXPECT_FALSE(damaged.IsInstalled(kCup, true));
+    EXPECT_EQ(damaged.FileName(), "before");
+}
+
+TEST_F(RecordsTest, RecordedFileThatIsGoneIsNotInstalled) {
+    TTournament t;
+    t.SetName(kCup);
+    t.SaveToFile(Path("gone.trn"));
+    t.RecordInstalled();
+    std::filesystem::remove(dir_ / "gone.trn");
+    TTournament other;
+    other.SetFileName("kept");
+    EXPECT_FALSE(other.IsInstalled(kCup, false));
+    EXPECT_EQ(other.FileName(), "kept");
+    EXPECT_EQ(CipherReg().ReadStoreString("Tournaments", kCup, ""), Path("gone.trn"));  // the record stays
+}
+
+TEST_F(RecordsTest, OptionsRoundTrip) {
+    TTournament t;
+    AddRounds(t, 5);
+    t.ResetAvailable();
+    CardSet h0, h1, h2;
+    std::string name;
+    ASSERT_TRUE(t.NextDeal(1, h0, h1, h2, name));
+    ASSERT_TRUE(t.NextDeal(3, h0, h1, h2, name));
+    const auto played = t.Available();
+    t.SaveOptions(kTestSubKey);
+
+    TTournament again;
+    AddRounds(again, 5);
+    again.LoadOptions(kTestSubKey);
+    EXPECT_EQ(again.Available(), played);
+
+    // Rounds added since: the stored bytes come first, the rest are available to all.
+    TTournament grown;
+    AddRounds(grown, 9);
+    grown.LoadOptions(kTestSubKey);
+    ASSERT_EQ(grown.Available().size(), 5u);
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), grown.Available().begin()));
+    EXPECT_EQ(grown.Available()[3], 0xFF);
+    EXPECT_EQ(grown.Available()[4], 0xFF);
+}
+
+TEST_F(RecordsTest, OptionsThatCannotBeUsedLeaveEveryRoundAvailable) {
+    TTournament t;
+    AddRounds(t, 3);
+    t.LoadOptions(kTestSubKey);  // nothing stored
+    EXPECT_EQ(t.Available(), (std::vector<std::uint8_t>{0xFF, 0xFF}));
+
+    const std::uint8_t junk[] = {1, 2, 3, 4, 5, 6};
+    SetRaw(L"Options", REG_BINARY, junk, sizeof junk);  // check word does not match
+    t.LoadOptions(kTestSubKey);
+    EXPECT_EQ(t.Available(), (std::vector<std::uint8_t>{0xFF, 0xFF}));
+
+    // Stored for a tournament with more rounds: longer than the set plus 4.
+    const auto longer = EncodeCipherValue(std::vector<std::uint8_t>(5, 0), kStoreKey);
+    SetRaw(L"Options", REG_BINARY, longer.data(), static_cast<DWORD>(longer.size()));
+    try {
+        t.LoadOptions(kTestSubKey);
+        ADD_FAILURE();
+    } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message(), "Invalid data type for 'Options'");
+    }
+    EXPECT_EQ(t.Available(), (std::vector<std::uint8_t>{0xFF, 0xFF}));
+}
+
+TEST_F(RecordsTest, SaveWithoutASetDeletesTheStoredOne) {
+    TTournament t;
+    AddRounds(t, 2);
+    t.ResetAvailable();
+    t.SaveOptions(kTestSubKey);
+    std::vector<std::uint8_t> buffer(2);
+    EXPECT_EQ(CipherReg().ReadCipherData(kTestSubKey, "Options", buffer), 2);
+    t.FreeAvailable();
+    t.SaveOptions(kTestSubKey);
+    EXPECT_EQ(CipherReg().ReadCipherData(kTestSubKey, "Options", buffer), -1);
+}
+
+TEST_F(RecordsTest, CountOnlyTournamentLeavesTheStoreAlone) {
+    TTournament stored;
+    AddRounds(stored, 2);
+    stored.ResetAvailable();
+    stored.SaveOptions(kTestSubKey);
+
+    TTournament t;
+    t.SetCountOnly(true, 6);
+    t.LoadOptions(kTestSubKey);
+    EXPECT_FALSE(t.HasAvailable());
+    t.SaveOptions(kTestSubKey);
+    std::vector<std::uint8_t> buffer(2);
+    EXPECT_EQ(CipherReg().ReadCipherData(kTestSubKey, "Options", buffer), 2);
+}
+
+}  // namespace
