@@ -147,7 +147,7 @@ void StartDictionary() {
     gMessagePage = &gDictionary->GetPage("Message");
 }
 
-void EndDictionary() {
+void EndDictionary() noexcept {
     gCommonPage = nullptr;
     gMessagePage = nullptr;
     gDictionary.reset();

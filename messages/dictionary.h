@@ -111,7 +111,7 @@ void SetHostServices(std::function<std::string()> nameQuery);
 // started before); reads no file yet.
 void StartDictionary();
 // Frees the dictionary and its pages.
-void EndDictionary();
+void EndDictionary() noexcept;
 
 // The dictionary and its two pages; null when it is not started.
 TDictionary* Dictionary() noexcept;

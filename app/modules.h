@@ -1,0 +1,19 @@
+// The modules that have start-up work. The program entry starts them once
+// each, in this order, before it creates the windows, and ends them in the
+// reverse order when the program ends:
+//   1. the message dictionary (the pages "Common" and "Message");
+//   2. the protected registry store (the one store with its key);
+//   3. the deal generator (its bit-count table is built at compile time, so
+//      it has nothing left to do at start-up).
+#pragma once
+
+namespace kordalia {
+
+// Starts every module in order; when one fails, those already started are
+// ended again and the error passes on.
+void StartModules();
+
+// Ends the started modules in reverse order; safe to call more than once.
+void EndModules() noexcept;
+
+}  // namespace kordalia
