@@ -214,6 +214,11 @@ TEST(Dictionary, AnEmptyNameSetExplicitlyStaysEmpty) {
     EXPECT_FALSE(page.Loaded());
     EXPECT_EQ(dictionary.GetFileName(), "");  // not derived again
     EXPECT_EQ(page.Translate("k"), "k");
+
+    // Leaving the empty name leaves the pages as they are: read (as empty) stays read.
+    dictionary.SetFileName(folder.Write("other.dic", "[Common]\nk=w\n"));
+    EXPECT_TRUE(page.Loaded());
+    EXPECT_EQ(page.Translate("k"), "k");
 }
 
 TEST(Dictionary, DefaultNameFollowsTheHostsNameWithTheExtensionDic) {

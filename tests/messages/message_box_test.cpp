@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "messages/message.h"
@@ -64,10 +63,11 @@ struct Seen {
 };
 
 // Waits for the box that Thread shows, notes what it shows and presses Button.
+// It waits as long as the box may still come: one given up on would stay open
+// and hold the run until ctest's timeout.
 Seen PressWhenShown(DWORD thread, HWND programWindow, int button, const std::atomic<bool>& returned) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     HWND box = nullptr;
-    while (!returned && !box && std::chrono::steady_clock::now() < deadline) {
+    while (!returned && !box) {
         box = DialogOfThread(thread);
         if (!box) Sleep(20);
     }

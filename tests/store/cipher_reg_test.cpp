@@ -5,6 +5,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/cp1251.h"
+#include "platform/win32/wide.h"
 #include "registry_fixture.h"
 // After <windows.h>, which the fixture brings in.
 #include <sddl.h>
@@ -14,6 +15,7 @@
 using namespace kordalia;
 using kordalia::testing::kTestKeyWide;
 using kordalia::testing::kTestSubKey;
+using kordalia::testing::ShownMessage;
 
 namespace {
 
@@ -101,8 +103,11 @@ TEST_F(CipherRegTest, ValuesOfAnotherTypeAreRefused) {
     SetRaw(L"Number", REG_DWORD, &number, sizeof number);
     const wchar_t text[] = L"text";
     SetRaw(L"Text", REG_SZ, text, sizeof text);
+    const wchar_t lines[] = L"a\0b\0";
+    SetRaw(L"Lines", REG_MULTI_SZ, lines, sizeof lines);
     std::vector<std::uint8_t> buffer(16);
-    struct Case { const char* name; bool cipher; } cases[] = {{"Number", false}, {"Number", true}, {"Text", true}};
+    struct Case { const char* name; bool cipher; } cases[] = {
+        {"Number", false}, {"Lines", false}, {"Number", true}, {"Text", true}};
     for (const auto& c : cases) {
         try {
             if (c.cipher) CipherReg().ReadCipherData(kTestSubKey, c.name, buffer);
@@ -122,6 +127,7 @@ TEST_F(CipherRegTest, StringsAndDeletion) {
     std::vector<std::uint8_t> raw;
     ASSERT_TRUE(RawValue(kTestKeyWide, L"Name", type, raw));
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    ASSERT_EQ(raw.size(), sizeof L"Кубок Кордалии");  // with its terminating zero, which the line below needs
     EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(raw.data())), L"Кубок Кордалии");
 
     CipherReg().WriteStoreString(kTestSubKey, "Empty", "");
@@ -133,6 +139,33 @@ TEST_F(CipherRegTest, StringsAndDeletion) {
     EXPECT_FALSE(CipherReg().DeleteStoreValue(kTestSubKey, "Name"));
     EXPECT_FALSE(CipherReg().DeleteStoreValue("KordaliaTests\\NoSuchKey", "Name"));
     EXPECT_EQ(CipherReg().ReadStoreString(kTestSubKey, "Name", "gone"), "gone");
+    EXPECT_TRUE(shown_.empty());
+}
+
+// String values as other programs may have left them: the text runs up to the
+// first zero, whatever the stored size says.
+TEST_F(CipherRegTest, StringValuesReadUpToTheirFirstZero) {
+    struct Case {
+        const wchar_t* name;
+        DWORD type;
+        std::wstring_view data;  // its stored bytes, in whole or in part
+        DWORD size;
+        std::string text;
+    } cases[] = {
+        {L"Terminated", REG_SZ, {L"C:\\Games\\", 10}, 20, "C:\\Games\\"},
+        {L"Unterminated", REG_SZ, L"AB", 4, "AB"},
+        {L"Odd size", REG_SZ, L"ABC", 5, "AB"},
+        {L"Inner zero", REG_SZ, {L"ab\0cd", 6}, 12, "ab"},
+        {L"Expandable", REG_EXPAND_SZ, {L"%TEMP%\\x", 9}, 18, "%TEMP%\\x"},
+        {L"Empty", REG_SZ, L"", 0, ""},
+        {L"Empty binary", REG_BINARY, L"", 0, ""},
+        {L"Турнир", REG_SZ, {L"Кубок", 6}, 12, std::string("Кубок"_cp)},
+    };
+    for (const auto& c : cases) SetRaw(c.name, c.type, c.data.data(), c.size);
+    for (const auto& c : cases) {
+        const std::string name = Cp1251FromWide(c.name);
+        EXPECT_EQ(CipherReg().ReadStoreString(kTestSubKey, name, "default"), c.text) << name;
+    }
     EXPECT_TRUE(shown_.empty());
 }
 
@@ -179,18 +212,45 @@ TEST_F(CipherRegTest, OtherThreadsAreRefused) {
 
 TEST_F(CipherRegTest, KeyLeftOpenByAFailedWriteIsReportedAndClosed) {
     const std::string tooLong(20000, 'n');  // no registry value name is that long
+    const std::string leftOpen = "Registry error 1\r\n\\SOFTWARE\\Kordalia\\KordaliaTests\r\n\\SOFTWARE\\Kordalia\\";
+    // The next operation reports and closes the key before it looks at its thread.
+    struct Case { bool otherThread; std::vector<std::string> shown; } cases[] = {
+        {false, {leftOpen}},
+        {true, {leftOpen, "Registry error 2\r\n\\SOFTWARE\\Kordalia\\"}},
+    };
+    for (const auto& c : cases) {
+        shown_.clear();
+        try {
+            CipherReg().WriteStoreString(kTestSubKey, tooLong, "x");
+            ADD_FAILURE();
+        } catch (const ERegistryException& e) {
+            EXPECT_EQ(e.Message(), "Failed to set data for '" + tooLong + "'");
+        }
+        EXPECT_NE(CipherReg().CurrentKey(), nullptr);
+        const auto read = [] { return CipherReg().ReadStoreString("", "No such value", "default"); };
+        std::string text;
+        if (c.otherThread) std::thread([&] { text = read(); }).join();
+        else text = read();
+        EXPECT_EQ(text, "default");
+        std::vector<std::string> shown;
+        for (const ShownMessage& m : shown_) shown.push_back(m.text);
+        EXPECT_EQ(shown, c.shown) << "from another thread: " << c.otherThread;
+        EXPECT_EQ(CipherReg().CurrentKey(), nullptr);
+    }
+}
+
+// Unlike a failed string write, a failed binary write closes its key.
+TEST_F(CipherRegTest, FailedBinaryWriteClosesItsKey) {
+    const std::string tooLong(20000, 'n');
     try {
-        CipherReg().WriteStoreString(kTestSubKey, tooLong, "x");
+        CipherReg().WriteCipherData(kTestSubKey, tooLong, Data(3));
         ADD_FAILURE();
     } catch (const ERegistryException& e) {
         EXPECT_EQ(e.Message(), "Failed to set data for '" + tooLong + "'");
     }
-    EXPECT_NE(CipherReg().CurrentKey(), nullptr);
-    EXPECT_EQ(CipherReg().ReadStoreString("", "No such value", "default"), "default");
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].text,
-              "Registry error 1\r\n\\SOFTWARE\\Kordalia\\KordaliaTests\r\n\\SOFTWARE\\Kordalia\\");
     EXPECT_EQ(CipherReg().CurrentKey(), nullptr);
+    EXPECT_EQ(CipherReg().ReadStoreString("", "No such value", "default"), "default");
+    EXPECT_TRUE(shown_.empty());
 }
 
 // A key this process may only read, as a user without rights on the machine's

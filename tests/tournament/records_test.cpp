@@ -19,32 +19,49 @@ namespace {
 // The test tournaments' names, so the records they leave are easy to remove.
 const std::string kCup = "KordaliaTests Кубок"_cp.data();
 
+// The records live in the store's real keys: each test puts back what was
+// there before it ("Last Tour", and whether "Tournaments" existed).
 class RecordsTest : public kordalia::testing::RegistryTest {
 protected:
     void SetUp() override {
         RegistryTest::SetUp();
-        RemoveRecords();
+        HKEY h;
+        hadTournamentsKey_ =
+            RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTournamentsKey, 0, KEY_READ, &h) == ERROR_SUCCESS && RegCloseKey(h) == 0;
+        DWORD type = 0;
+        hadLastTour_ = RawValue(L"SOFTWARE\\Kordalia", L"Last Tour", type, lastTour_) && type == REG_SZ;
+        RemoveRecord();
         dir_ = std::filesystem::temp_directory_path() /
                ("kordalia-records-" + std::to_string(GetCurrentProcessId()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
-        RemoveRecords();
+        RemoveRecord();
+        if (!hadTournamentsKey_) RegDeleteTreeW(HKEY_LOCAL_MACHINE, kTournamentsKey);
+        HKEY h;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kordalia", 0, KEY_ALL_ACCESS, &h) == ERROR_SUCCESS) {
+            if (hadLastTour_)
+                RegSetValueExW(h, L"Last Tour", 0, REG_SZ, lastTour_.data(), static_cast<DWORD>(lastTour_.size()));
+            else
+                RegDeleteValueW(h, L"Last Tour");
+            RegCloseKey(h);
+        }
         std::filesystem::remove_all(dir_);
         RegistryTest::TearDown();
     }
-    static void RemoveRecords() {
+    static void RemoveRecord() {
         HKEY h;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kordalia\\Tournaments", 0, KEY_ALL_ACCESS, &h) == 0) {
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTournamentsKey, 0, KEY_ALL_ACCESS, &h) == ERROR_SUCCESS) {
             RegDeleteValueW(h, WideFromCp1251(kCup).c_str());
             RegCloseKey(h);
         }
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kordalia", 0, KEY_ALL_ACCESS, &h) == 0) {
-            RegDeleteValueW(h, L"Last Tour");
-            RegCloseKey(h);
-        }
     }
+    static constexpr const wchar_t* kTournamentsKey = L"SOFTWARE\\Kordalia\\Tournaments";
+
+    bool hadTournamentsKey_ = false;
+    bool hadLastTour_ = false;
+    std::vector<std::uint8_t> lastTour_;
     // A path in the system's terms (cp1251) for a file in the test folder.
     std::string Path(const char* name) const { return Cp1251FromWide((dir_ / name).wstring()); }
 
