@@ -46,4 +46,9 @@ const std::string& TStringList::Strings(int index) const {
     return lines_[static_cast<std::size_t>(index)];
 }
 
+void TStringList::Put(int index, std::string s) {
+    if (index < 0 || index >= Count()) throw EListError(index);
+    lines_[static_cast<std::size_t>(index)] = std::move(s);
+}
+
 }  // namespace kordalia

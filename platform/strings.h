@@ -15,6 +15,8 @@ public:
 
     virtual int Count() const = 0;
     virtual const std::string& Strings(int index) const = 0;  // raises EListError out of range
+    // Replaces the entry at index; raises EListError out of range.
+    virtual void Put(int index, std::string s) = 0;
     virtual void Add(std::string s) = 0;
     virtual void Clear() = 0;
 
@@ -38,6 +40,7 @@ public:
 
     int Count() const override { return static_cast<int>(lines_.size()); }
     const std::string& Strings(int index) const override;
+    void Put(int index, std::string s) override;
     void Add(std::string s) override { lines_.push_back(std::move(s)); }
     void Clear() override { lines_.clear(); }
 

@@ -1,0 +1,62 @@
+// The cells of a string grid: text addressed by column and row, and live
+// string lists over one row or one column.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/strings.h"
+
+namespace kordalia {
+
+class TGridCells;
+
+// One row or one column of a grid as a string list: entry i is the cell at
+// column (or row) i. Its length is the grid's; Clear empties every cell and
+// Add fills the first empty one, as a list of fixed length can.
+class TGridLine : public TStrings {
+public:
+    TGridLine(TGridCells& cells, bool isRow, int index) : cells_(cells), isRow_(isRow), index_(index) {}
+
+    int Count() const override;
+    const std::string& Strings(int index) const override;
+    void Put(int index, std::string s) override;
+    void Add(std::string s) override;
+    void Clear() override;
+
+private:
+    TGridCells& cells_;
+    bool isRow_;
+    int index_;
+};
+
+class TGridCells {
+public:
+    TGridCells(int cols, int rows) { SetSize(cols, rows); }
+    TGridCells(const TGridCells&) = delete;
+    TGridCells& operator=(const TGridCells&) = delete;
+
+    int ColCount() const noexcept { return cols_; }
+    int RowCount() const noexcept { return rows_; }
+    // Keeps the text of every cell that stays inside the new size.
+    void SetSize(int cols, int rows);
+
+    // Out-of-range cells raise EListError.
+    const std::string& Cell(int col, int row) const;
+    void SetCell(int col, int row, std::string text);
+
+    // Live lists, valid until the size changes.
+    TStrings& Rows(int row);
+    TStrings& Cols(int col);
+
+private:
+    std::size_t IndexOf(int col, int row) const;
+
+    int cols_ = 0;
+    int rows_ = 0;
+    std::vector<std::string> cells_;  // row by row
+    std::vector<std::unique_ptr<TGridLine>> rowLines_, colLines_;
+};
+
+}  // namespace kordalia

@@ -1,0 +1,67 @@
+// The application object: the forms it owns, the message loop, termination and
+// the handling of errors that leave an event handler.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kordalia {
+
+class TForm;
+
+class TApplication {
+public:
+    TApplication() = default;
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+    ~TApplication();
+
+    // Registers the window classes; run once before the first form.
+    void Initialize();
+
+    // Creates a form owned by the application and runs its create handler.
+    // The first form created becomes the main form: closing it ends the program.
+    template <class F>
+    F* CreateForm() {
+        auto form = std::make_unique<F>();
+        F* raw = form.get();
+        AddForm(std::move(form));
+        return raw;
+    }
+
+    TForm* MainForm() const noexcept { return FMainForm; }
+    // Runs the message loop until Terminate, then destroys the forms (last
+    // created first), each after its destroy handler.
+    void Run();
+    // Ends the message loop at its next turn.
+    void Terminate();
+    bool Terminated() const noexcept { return FTerminated; }
+    // Delivers every message that is waiting, then returns.
+    void ProcessMessages();
+    // Destroys the forms now (their destroy handlers first).
+    void DestroyForms() noexcept;
+
+    // The program's full path (cp1251).
+    std::string ExeName() const;
+
+    // Called inside a catch block when an event handler raised; the default
+    // sounds a beep. The installer routes it to its exception report.
+    std::function<void()> OnException;
+
+private:
+    void AddForm(std::unique_ptr<TForm> form);
+
+    std::vector<std::unique_ptr<TForm>> FForms;
+    TForm* FMainForm = nullptr;
+    bool FTerminated = false;
+};
+
+// The program's one application object.
+TApplication& Application();
+
+// Handles the exception now being caught, as an event handler's error.
+void HandleException() noexcept;
+
+}  // namespace kordalia

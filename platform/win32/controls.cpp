@@ -1,0 +1,704 @@
+#include "platform/win32/controls.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+
+#include "platform/exceptions.h"
+#include "platform/win32/application.h"
+#include "platform/win32/wide.h"
+
+namespace kordalia {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"KordaliaWindow";
+constexpr wchar_t kControlProp[] = L"KordaliaControl";
+constexpr wchar_t kNameProp[] = L"KordaliaName";
+
+}  // namespace
+
+LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
+        if (auto* control = static_cast<TWinControl*>(cs->lpCreateParams)) {
+            control->FHandle = hwnd;
+            SetPropW(hwnd, kControlProp, control);
+        }
+    }
+    TWinControl* control = TWinControl::FromHandle(hwnd);
+    if (!control) return DefWindowProcW(hwnd, msg, wp, lp);
+    try {
+        return control->WndProc(msg, wp, lp);
+    } catch (...) {
+        HandleException();
+        return 0;
+    }
+}
+
+void RegisterWindowClass() {
+    static const bool registered = [] {
+        WNDCLASSW wc{};
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = ControlWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.lpszClassName = kWindowClass;
+        return RegisterClassW(&wc) != 0;
+    }();
+    (void)registered;
+}
+
+// ---- TControl
+
+TControl::TControl(TWinControl* parent, std::string name) : FName(std::move(name)), FParent(parent) {
+    if (FParent) {
+        FParent->FControls.push_back(this);
+        Font.Assign(FParent->Font);
+    }
+    Font.OnChange = [this] { FontChanged(); };
+}
+
+TControl::~TControl() {
+    if (FParent) std::erase(FParent->FControls, this);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    const TRect r = Bounds(left, top, std::max(width, 0), std::max(height, 0));
+    if (r == FBounds) return;
+    FBounds = r;
+    BoundsChanged();
+    if (FAlign != TAlign::alNone) RequestRealign();
+}
+
+void TControl::SetAlign(TAlign align) {
+    if (align == FAlign) return;
+    FAlign = align;
+    RequestRealign();
+}
+
+void TControl::SetVisible(bool visible) {
+    if (visible == FVisible) return;
+    FVisible = visible;
+    VisibleChanged();
+    if (FAlign != TAlign::alNone) RequestRealign();
+}
+
+TColor TControl::Color() const noexcept {
+    return FParentColor && FParent ? FParent->Color() : FColor;
+}
+
+void TControl::SetColor(TColor color) {
+    FParentColor = false;
+    if (color == FColor) return;
+    FColor = color;
+    Invalidate();
+}
+
+void TControl::SetParentColor(bool v) {
+    if (v == FParentColor) return;
+    FParentColor = v;
+    Invalidate();
+}
+
+void TControl::ScaleBy(int m, int d) {
+    const TRect r = FBounds;
+    FBounds = Bounds(MulDiv(r.Left, m, d), MulDiv(r.Top, m, d), MulDiv(r.Width(), m, d), MulDiv(r.Height(), m, d));
+    BoundsChanged();
+    Font.SetHeight(MulDiv(Font.Height(), m, d));
+}
+
+void TControl::RequestRealign() {
+    if (FParent) FParent->Realign();
+}
+
+// ---- TGraphicControl
+
+void TGraphicControl::Invalidate() {
+    TWinControl* parent = Parent();
+    if (!parent || !parent->Handle()) return;
+    const RECT r{Left(), Top(), Left() + Width(), Top() + Height()};
+    InvalidateRect(parent->Handle(), &r, TRUE);
+}
+
+void TGraphicControl::Repaint() {
+    TWinControl* parent = Parent();
+    if (!parent || !parent->Handle() || !Visible()) return;
+    HDC dc = GetDC(parent->Handle());
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, Left(), Top(), Left() + Width(), Top() + Height());
+    SetViewportOrgEx(dc, Left(), Top(), nullptr);
+    TCanvas canvas(dc);
+    Paint(canvas);
+    RestoreDC(dc, saved);
+    ReleaseDC(parent->Handle(), dc);
+}
+
+TCanvas& TGraphicControl::MeasureCanvas() {
+    if (!FMeasure) FMeasure = std::make_unique<TMemoryBitmap>(1, 1);
+    return FMeasure->Canvas;
+}
+
+// ---- TWinControl
+
+TWinControl::TWinControl(TWinControl* parent, std::string name) : TControl(parent, std::move(name)) {}
+
+TWinControl::~TWinControl() {
+    if (!FHandle) return;
+    RemovePropW(FHandle, kControlProp);
+    if (ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(FHandle, kNameProp))))
+        GlobalDeleteAtom(atom);
+    if (FSystemProc) SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FSystemProc));
+    DestroyWindow(FHandle);
+}
+
+TWinControl* TWinControl::FromHandle(HWND hwnd) noexcept {
+    return static_cast<TWinControl*>(GetPropW(hwnd, kControlProp));
+}
+
+void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exStyle, const std::string& text) {
+    RegisterWindowClass();
+    FOwnClass = className == nullptr;
+    HWND parentHandle = Parent() ? Parent()->Handle() : nullptr;
+    if (parentHandle) style |= WS_CHILD;
+    if (Visible() && parentHandle) style |= WS_VISIBLE;
+    static int nextId = 100;
+    const TRect r = BoundsRect();
+    const std::wstring wtext = WideFromCp1251(text);
+    HWND hwnd = CreateWindowExW(exStyle, FOwnClass ? kWindowClass : className, wtext.c_str(), style, r.Left, r.Top,
+                                r.Width(), r.Height(), parentHandle,
+                                parentHandle ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++)) : nullptr,
+                                GetModuleHandleW(nullptr), FOwnClass ? this : nullptr);
+    if (!hwnd) throw Exception("Error creating window");
+    if (!FOwnClass) {
+        FHandle = hwnd;
+        SetPropW(hwnd, kControlProp, this);
+        FSystemProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWindowProc)));
+        SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
+    }
+    // The designer name, for automation: an atom any process can read back.
+    if (!Name().empty()) {
+        const ATOM atom = GlobalAddAtomW(WideFromCp1251(Name()).c_str());
+        SetPropW(hwnd, kNameProp, reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(atom)));
+    }
+}
+
+LRESULT TWinControl::DefaultHandler(UINT msg, WPARAM wp, LPARAM lp) {
+    return FSystemProc ? CallWindowProcW(FSystemProc, FHandle, msg, wp, lp) : DefWindowProcW(FHandle, msg, wp, lp);
+}
+
+LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    switch (msg) {
+    case WM_ERASEBKGND:
+        if (FOwnClass) return 1;  // WM_PAINT paints everything
+        break;
+    case WM_PAINT:
+        if (FOwnClass) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(FHandle, &ps);
+            Paint(dc, ps.rcPaint);
+            EndPaint(FHandle, &ps);
+            return 0;
+        }
+        break;
+    case WM_PRINTCLIENT:
+        if (FOwnClass) {
+            const RECT all{0, 0, ClientWidth(), ClientHeight()};
+            Paint(reinterpret_cast<HDC>(wp), all);
+            return 0;
+        }
+        break;
+    case WM_SIZE:
+        Realign();
+        break;
+    case WM_COMMAND:
+        if (lp) {
+            if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(lp))) {
+                child->Notify(HIWORD(wp));
+                return 0;
+            }
+        }
+        break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+        if (TWinControl* child = FromHandle(reinterpret_cast<HWND>(lp))) {
+            SetBkColor(reinterpret_cast<HDC>(wp), ColorToRGB(child->Color()));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
+        break;
+    case WM_NCDESTROY: {
+        const LRESULT result = DefaultHandler(msg, wp, lp);
+        RemovePropW(FHandle, kControlProp);
+        FHandle = nullptr;
+        return result;
+    }
+    default:
+        break;
+    }
+    return DefaultHandler(msg, wp, lp);
+}
+
+void TWinControl::Paint(HDC dc, const RECT& update) {
+    {
+        TCanvas canvas(dc);
+        PaintWindow(canvas);
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    }
+    for (TControl* child : FControls) {
+        auto* graphic = dynamic_cast<TGraphicControl*>(child);
+        if (!graphic || !graphic->Visible()) continue;
+        const TRect b = graphic->BoundsRect();
+        RECT cr{b.Left, b.Top, b.Right, b.Bottom}, hit;
+        if (!IntersectRect(&hit, &cr, &update)) continue;
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, b.Left, b.Top, b.Right, b.Bottom);
+        SetViewportOrgEx(dc, b.Left, b.Top, nullptr);
+        {
+            TCanvas canvas(dc);
+            graphic->Paint(canvas);
+            SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        }
+        RestoreDC(dc, saved);
+    }
+}
+
+void TWinControl::PaintWindow(TCanvas& canvas) {
+    canvas.Brush.Color = Color();
+    canvas.FillRect(ClientRect());
+}
+
+std::string TWinControl::Caption() const {
+    const int n = GetWindowTextLengthW(FHandle);
+    std::wstring w(static_cast<std::size_t>(n) + 1, L'\0');
+    GetWindowTextW(FHandle, w.data(), n + 1);
+    w.resize(static_cast<std::size_t>(n));
+    return Cp1251FromWide(w);
+}
+
+void TWinControl::SetCaption(const std::string& text) {
+    SetWindowTextW(FHandle, WideFromCp1251(text).c_str());
+    Invalidate();
+}
+
+bool TWinControl::Enabled() const { return IsWindowEnabled(FHandle) != FALSE; }
+void TWinControl::SetEnabled(bool enabled) { EnableWindow(FHandle, enabled); }
+
+int TWinControl::ClientWidth() const {
+    RECT r{};
+    GetClientRect(FHandle, &r);
+    return r.right;
+}
+
+int TWinControl::ClientHeight() const {
+    RECT r{};
+    GetClientRect(FHandle, &r);
+    return r.bottom;
+}
+
+void TWinControl::Invalidate() {
+    if (FHandle) InvalidateRect(FHandle, nullptr, TRUE);
+}
+
+void TWinControl::Update() {
+    if (FHandle) UpdateWindow(FHandle);
+}
+
+void TWinControl::Repaint() {
+    if (FHandle) RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void TWinControl::SetFocus() { ::SetFocus(FHandle); }
+bool TWinControl::Focused() const { return GetFocus() == FHandle; }
+
+void TWinControl::Realign() {
+    if (!FHandle || FAligning) return;
+    std::vector<AlignItem> items;
+    std::vector<TControl*> aligned;
+    for (TControl* child : FControls) {
+        if (child->Align() == TAlign::alNone) continue;
+        items.push_back({child->Align(), child->Visible(), child->BoundsRect()});
+        aligned.push_back(child);
+    }
+    if (items.empty()) return;
+    AlignChildren(AlignRect(), items);
+    FAligning = true;
+    for (std::size_t i = 0; i < aligned.size(); ++i) {
+        TControl* child = aligned[i];
+        if (items[i].Bounds == child->FBounds) continue;
+        child->FBounds = items[i].Bounds;
+        child->BoundsChanged();
+    }
+    FAligning = false;
+}
+
+void TWinControl::BoundsChanged() {
+    if (!FHandle) return;
+    const TRect r = BoundsRect();
+    if (Parent())
+        MoveWindow(FHandle, r.Left, r.Top, r.Width(), r.Height(), TRUE);
+    else
+        SetWindowPos(FHandle, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWinControl::VisibleChanged() {
+    if (FHandle && Parent()) ShowWindow(FHandle, Visible() ? SW_SHOWNA : SW_HIDE);
+}
+
+void TWinControl::FontChanged() {
+    if (FHandle && !FOwnClass) SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
+    Invalidate();
+}
+
+void TWinControl::ScaleBy(int m, int d) {
+    TControl::ScaleBy(m, d);
+    for (TControl* child : FControls) child->ScaleBy(m, d);
+}
+
+// ---- TPanel
+
+TPanel::TPanel(TWinControl* parent, std::string name, TBorderStyle border) : TWinControl(parent, std::move(name)) {
+    SetBounds(0, 0, 185, 41);
+    CreateHandle(nullptr, WS_CLIPCHILDREN | WS_CLIPSIBLINGS | (border == TBorderStyle::bsSingle ? WS_BORDER : 0), 0,
+                 "");
+}
+
+void TPanel::SetBorderWidth(int width) {
+    if (width == FBorderWidth) return;
+    FBorderWidth = width;
+    Realign();
+    Invalidate();
+}
+
+void TPanel::SetBevelOuter(TBevelCut cut) {
+    if (cut == BevelOuter) return;
+    BevelOuter = cut;
+    Realign();
+    Invalidate();
+}
+
+TRect TPanel::AlignRect() const {
+    TRect r = ClientRect();
+    int inset = FBorderWidth;
+    if (BevelOuter != TBevelCut::bvNone) inset += BevelWidth;
+    if (BevelInner != TBevelCut::bvNone) inset += BevelWidth;
+    return {r.Left + inset, r.Top + inset, r.Right - inset, r.Bottom - inset};
+}
+
+void TPanel::PaintWindow(TCanvas& canvas) {
+    TRect r = ClientRect();
+    canvas.Brush.Color = Color();
+    canvas.FillRect(r);
+    auto bevel = [&](TBevelCut cut) {
+        if (cut == TBevelCut::bvNone) return;
+        const bool raised = cut == TBevelCut::bvRaised;
+        canvas.Frame3D(r, raised ? clBtnHighlight : clBtnShadow, raised ? clBtnShadow : clBtnHighlight, BevelWidth);
+    };
+    bevel(BevelOuter);
+    r = {r.Left + FBorderWidth, r.Top + FBorderWidth, r.Right - FBorderWidth, r.Bottom - FBorderWidth};
+    bevel(BevelInner);
+}
+
+// ---- TLabel
+
+TLabel::TLabel(TWinControl* parent, std::string name, const std::string& caption)
+    : TWinControl(parent, std::move(name)) {
+    SetParentColor(true);
+    SetBounds(0, 0, 65, 13);
+    CreateHandle(nullptr, WS_CLIPSIBLINGS, 0, caption);
+}
+
+LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_SETTEXT) {
+        const LRESULT result = DefaultHandler(msg, wp, lp);
+        InvalidateRect(Handle(), nullptr, TRUE);
+        return result;
+    }
+    if (msg == WM_NCHITTEST) return HTTRANSPARENT;
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+void TLabel::PaintWindow(TCanvas& canvas) {
+    TWinControl::PaintWindow(canvas);
+    HDC dc = canvas.Handle();
+    SelectObject(dc, Font.Handle());
+    SetTextColor(dc, ColorToRGB(Font.Color()));
+    SetBkMode(dc, TRANSPARENT);
+    const int n = GetWindowTextLengthW(Handle());
+    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
+    GetWindowTextW(Handle(), text.data(), n + 1);
+    UINT format = DT_NOPREFIX | DT_EXPANDTABS;
+    if (WordWrap) format |= DT_WORDBREAK;
+    if (Alignment == TAlignment::taCenter) format |= DT_CENTER;
+    if (Alignment == TAlignment::taRightJustify) format |= DT_RIGHT;
+    RECT r{0, 0, Width(), Height()};
+    DrawTextW(dc, text.c_str(), n, &r, format);
+}
+
+// ---- TButton
+
+TButton::TButton(TWinControl* parent, std::string name, const std::string& caption)
+    : TWinControl(parent, std::move(name)) {
+    SetBounds(0, 0, 75, 25);
+    CreateHandle(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP | WS_CLIPSIBLINGS, 0, caption);
+}
+
+void TButton::Click() {
+    if (OnClick) OnClick();
+}
+
+void TButton::Notify(WORD code) {
+    if (code == BN_CLICKED) Click();
+}
+
+void TButton::FontChanged() { TWinControl::FontChanged(); }
+
+// ---- TNotebook
+
+TPage::TPage(TNotebook& notebook, std::string name) : TWinControl(&notebook, name) {
+    SetParentColor(true);
+    SetVisible(false);
+    SetBounds(0, 0, notebook.Width(), notebook.Height());
+    SetAlign(TAlign::alClient);
+    CreateHandle(nullptr, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, Name());
+}
+
+TNotebook::TNotebook(TWinControl* parent, std::string name) : TWinControl(parent, std::move(name)) {
+    SetBounds(0, 0, 150, 150);
+    CreateHandle(nullptr, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, "");
+}
+
+TPage& TNotebook::AddPage(const std::string& name) {
+    FPages.push_back(std::make_unique<TPage>(*this, name));
+    Realign();
+    return *FPages.back();
+}
+
+void TNotebook::SetPageIndex(int index) {
+    if (index < 0 || index >= PageCount()) return;
+    FPageIndex = index;
+    for (int i = 0; i < PageCount(); ++i) Page(i).SetVisible(i == index);
+    Realign();
+}
+
+// ---- TImage
+
+TImage::TImage(TWinControl* parent, std::string name) : TGraphicControl(parent, std::move(name)) {
+    SetBounds(0, 0, 105, 105);
+}
+
+void TImage::SetPicture(const TGraphic* picture) {
+    FSurface.reset();
+    FPicture = picture && !picture->Empty() ? picture->Clone() : nullptr;
+    if (FPicture) FSurface = std::make_unique<TPictureSurface>(FPicture->Image());
+    Invalidate();
+}
+
+void TImage::SetStretch(bool v) {
+    if (v == FStretch) return;
+    FStretch = v;
+    Invalidate();
+}
+
+void TImage::SetCenter(bool v) {
+    if (v == FCenter) return;
+    FCenter = v;
+    Invalidate();
+}
+
+TRect TImage::DestRect() const {
+    const int pw = PictureWidth(), ph = PictureHeight();
+    if (FStretch) return {0, 0, Width(), Height()};
+    if (FCenter) return Bounds(HalfOf(Width() - pw), HalfOf(Height() - ph), pw, ph);
+    return {0, 0, pw, ph};
+}
+
+void TImage::Paint(TCanvas& canvas) { DrawPicture(canvas, DestRect()); }
+
+void TImage::DrawPicture(TCanvas& canvas, const TRect& dest) const {
+    if (FSurface) canvas.StretchDraw(dest, *FSurface);
+}
+
+// ---- TRichEdit
+
+class TRichEdit::DocumentLines : public TStrings {
+public:
+    explicit DocumentLines(TRichEdit& edit) : edit_(edit) {}
+    int Count() const override { return static_cast<int>(Split().size()); }
+    const std::string& Strings(int index) const override {
+        cache_ = Split();
+        if (index < 0 || index >= static_cast<int>(cache_.size())) throw EListError(index);
+        return cache_[static_cast<std::size_t>(index)];
+    }
+    void Put(int index, std::string s) override {
+        auto lines = Split();
+        if (index < 0 || index >= static_cast<int>(lines.size())) throw EListError(index);
+        lines[static_cast<std::size_t>(index)] = std::move(s);
+        SetLines(lines);
+    }
+    void Add(std::string s) override {
+        auto lines = Split();
+        lines.push_back(std::move(s));
+        SetLines(lines);
+    }
+    void Clear() override { SetWindowTextW(edit_.Handle(), L""); }
+    void LoadFromStream(TStream& stream) override {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size() - std::min(stream.Size(), stream.Position())));
+        stream.ReadBuffer(bytes.data(), bytes.size());
+        edit_.LoadDocument(bytes);
+    }
+
+private:
+    std::vector<std::string> Split() const {
+        std::vector<std::string> out;
+        const std::string text = edit_.PlainText();
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find_first_of("\r\n", start);
+            if (end == std::string::npos) end = text.size();
+            out.push_back(text.substr(start, end - start));
+            start = end + (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        }
+        return out;
+    }
+    void SetLines(const std::vector<std::string>& lines) {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+        SetWindowTextW(edit_.Handle(), WideFromCp1251(text).c_str());
+    }
+
+    TRichEdit& edit_;
+    mutable std::vector<std::string> cache_;
+};
+
+namespace {
+
+struct StreamSource {
+    std::span<const std::uint8_t> bytes;
+    std::size_t position = 0;
+};
+
+DWORD CALLBACK ReadStreamSource(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* got) {
+    auto* source = reinterpret_cast<StreamSource*>(cookie);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(wanted), source->bytes.size() - source->position);
+    std::copy_n(source->bytes.data() + source->position, n, buffer);
+    source->position += n;
+    *got = static_cast<LONG>(n);
+    return 0;
+}
+
+bool StreamIn(HWND hwnd, std::span<const std::uint8_t> bytes, WPARAM format) {
+    StreamSource source{bytes};
+    EDITSTREAM es{reinterpret_cast<DWORD_PTR>(&source), 0, ReadStreamSource};
+    const LRESULT read = SendMessageW(hwnd, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&es));
+    return es.dwError == 0 && (read > 0 || bytes.empty());
+}
+
+bool LooksLikeRtf(std::span<const std::uint8_t> bytes) {
+    static constexpr char kMagic[] = "{\\rtf";
+    return bytes.size() >= 5 && std::equal(kMagic, kMagic + 5, bytes.begin());
+}
+
+}  // namespace
+
+TRichEdit::TRichEdit(TWinControl* parent, std::string name, const std::string& text)
+    : TWinControl(parent, std::move(name)), FLines(std::make_unique<DocumentLines>(*this)) {
+    static const HMODULE library = LoadLibraryW(L"msftedit.dll");
+    if (!library) throw Exception("Cannot load the rich-text control");
+    SetBounds(0, 0, 185, 89);
+    CreateHandle(MSFTEDIT_CLASS, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS,
+                 WS_EX_CLIENTEDGE, text);
+    SendMessageW(Handle(), EM_SETTARGETDEVICE, 0, 0);  // wrap lines at the window's width
+}
+
+TRichEdit::~TRichEdit() = default;
+
+void TRichEdit::LoadDocument(std::span<const std::uint8_t> bytes) {
+    // Rich text without a code page of its own is read as cp1251, like every text here.
+    constexpr WPARAM kCp1251 = static_cast<WPARAM>(1251) << 16;
+    if (LooksLikeRtf(bytes) && StreamIn(Handle(), bytes, SF_RTF | SF_USECODEPAGE | kCp1251)) return;
+    const std::wstring text = WideFromCp1251(std::string(bytes.begin(), bytes.end()));
+    SetWindowTextW(Handle(), text.c_str());
+}
+
+std::string TRichEdit::PlainText() const {
+    GETTEXTLENGTHEX len{GTL_DEFAULT, 1200};
+    const LRESULT n = SendMessageW(Handle(), EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&len), 0);
+    std::wstring w(static_cast<std::size_t>(std::max<LRESULT>(n, 0)) + 1, L'\0');
+    GETTEXTEX get{static_cast<DWORD>(w.size() * sizeof(wchar_t)), GT_DEFAULT, 1200, nullptr, nullptr};
+    const LRESULT got = SendMessageW(Handle(), EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(w.data()));
+    w.resize(static_cast<std::size_t>(std::max<LRESULT>(got, 0)));
+    return Cp1251FromWide(w);
+}
+
+// ---- TForm
+
+TForm::TForm(std::string name, TBorderStyle border) : TWinControl(nullptr, std::move(name)) {
+    SetVisible(false);
+    SetBounds(0, 0, 320, 240);
+    const DWORD style = border == TBorderStyle::bsNone ? WS_POPUP : WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+    CreateHandle(nullptr, style | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, "");
+}
+
+void TForm::SetClientSize(int width, int height) {
+    RECT r{0, 0, width, height};
+    AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(Handle(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(Handle(), GWL_EXSTYLE)));
+    SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);
+}
+
+void TForm::ShowForm() {
+    if (WindowState == TWindowState::wsMaximized) {
+        SetBounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    } else if (Position == TPosition::poScreenCenter) {
+        const TPoint p = CenteredIn(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), Width(), Height());
+        SetBounds(p.X, p.Y, Width(), Height());
+    }
+    SetVisible(true);
+    ShowWindow(Handle(), SW_SHOW);
+}
+
+void TForm::HideForm() {
+    SetVisible(false);
+    ShowWindow(Handle(), SW_HIDE);
+}
+
+void TForm::Close() {
+    TCloseAction action = Application().MainForm() == this ? TCloseAction::caFree : TCloseAction::caHide;
+    if (OnClose) OnClose(action);
+    if (action == TCloseAction::caNone) return;
+    if (Application().MainForm() == this) {
+        Application().Terminate();
+    } else if (action == TCloseAction::caHide || action == TCloseAction::caFree) {
+        HideForm();
+    } else if (action == TCloseAction::caMinimize) {
+        ShowWindow(Handle(), SW_MINIMIZE);
+    }
+}
+
+void TForm::DoCreate() {
+    if (FCreated) return;
+    FCreated = true;
+    if (OnCreate) OnCreate();
+}
+
+void TForm::DoDestroy() {
+    if (FDestroyed) return;
+    FDestroyed = true;
+    if (OnDestroy) OnDestroy();
+}
+
+LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_CLOSE) {
+        Close();
+        return 0;
+    }
+    if (msg == WM_MOVE || msg == WM_SIZE) {
+        RECT r{};
+        GetWindowRect(Handle(), &r);
+        BoundsField() = {r.left, r.top, r.right, r.bottom};
+    }
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+}  // namespace kordalia

@@ -1,0 +1,157 @@
+// Drawing on Windows: fonts, brushes, the canvas over a device context, pictures
+// ready to draw, and off-screen bitmaps. Texts are cp1251 strings, converted
+// here to the W functions.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/colors.h"
+#include "platform/geometry.h"
+#include "platform/graphic.h"
+
+namespace kordalia {
+
+// The RGB value of a colour, system colours resolved.
+COLORREF ColorToRGB(TColor color) noexcept;
+
+// The screen's pixels per inch.
+int ScreenPixelsPerInch() noexcept;
+
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+inline constexpr BYTE kDefaultCharset = DEFAULT_CHARSET;
+
+// A font description and its Windows font, made when first needed. Height is
+// the character height in pixels (without internal leading); Size the same in
+// points at the screen's pixels per inch.
+class TFont {
+public:
+    TFont() = default;
+    TFont(const TFont&) = delete;
+    TFont& operator=(const TFont&) = delete;
+    ~TFont();
+
+    const std::string& Name() const noexcept { return FName; }
+    int Height() const noexcept { return FHeight; }
+    int Size() const noexcept;
+    unsigned Style() const noexcept { return FStyle; }
+    TColor Color() const noexcept { return FColor; }
+    BYTE Charset() const noexcept { return FCharset; }
+
+    void SetName(const std::string& name);
+    void SetHeight(int height);
+    void SetSize(int points);
+    void SetStyle(unsigned style);
+    void SetColor(TColor color);
+    void SetCharset(BYTE charset);
+    // Copies the description of another font; one change notification.
+    void Assign(const TFont& other);
+
+    // The Windows font; owned by this object.
+    HFONT Handle() const;
+
+    // Called after every change of the description.
+    std::function<void()> OnChange;
+
+private:
+    void Changed();
+
+    std::string FName = "MS Sans Serif";
+    int FHeight = 11;
+    unsigned FStyle = 0;
+    TColor FColor = clWindowText;
+    BYTE FCharset = kDefaultCharset;
+    mutable HFONT FHandle = nullptr;
+};
+
+enum class TBrushStyle : std::uint8_t { bsSolid, bsClear };
+
+struct TBrush {
+    TColor Color = clWhite;
+    TBrushStyle Style = TBrushStyle::bsSolid;
+};
+
+// A picture converted once into a device-independent bitmap, so that it can be
+// drawn many times (tiles) without converting it again.
+class TPictureSurface {
+public:
+    explicit TPictureSurface(const PixelImage& image);
+    TPictureSurface(const TPictureSurface&) = delete;
+    TPictureSurface& operator=(const TPictureSurface&) = delete;
+    ~TPictureSurface();
+
+    int Width() const noexcept { return FWidth; }
+    int Height() const noexcept { return FHeight; }
+    // Draws the picture scaled into dest; transparent pixels leave what is below.
+    void Draw(HDC dc, const TRect& dest) const;
+
+private:
+    int FWidth = 0;
+    int FHeight = 0;
+    bool FAlpha = false;
+    HDC FDC = nullptr;
+    HBITMAP FBitmap = nullptr;
+    HGDIOBJ FOldBitmap = nullptr;
+};
+
+// Drawing operations on a device context that the canvas does not own.
+class TCanvas {
+public:
+    explicit TCanvas(HDC dc = nullptr) : FDC(dc) {}
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    HDC Handle() const noexcept { return FDC; }
+    void SetHandle(HDC dc) noexcept { FDC = dc; }
+
+    TFont Font;
+    TBrush Brush;
+
+    // The clipping rectangle in the canvas's coordinates.
+    TRect ClipRect() const;
+
+    void FillRect(const TRect& r);
+    void TextOut(int x, int y, const std::string& text);
+    // ExtTextOutW with its options (ETO_CLIPPED, ETO_OPAQUE) and rectangle,
+    // the brush colour as background.
+    void TextRect(const TRect& r, int x, int y, const std::string& text, UINT options);
+    SIZE TextExtent(const std::string& text);
+    int TextWidth(const std::string& text) { return TextExtent(text).cx; }
+    int TextHeight(const std::string& text) { return TextExtent(text).cy; }
+    void StretchDraw(const TRect& dest, const TPictureSurface& picture);
+    void Draw(int x, int y, const TPictureSurface& picture);
+    // A frame of lines one pixel wide: top and left in one colour, bottom and right in the other.
+    void Frame3D(TRect& r, TColor topLeft, TColor bottomRight, int width);
+    // Copies a rectangle of another canvas to (x, y).
+    void CopyFrom(int x, int y, const TCanvas& source, const TRect& from);
+
+private:
+    void SelectFont();
+
+    HDC FDC;
+};
+
+// An off-screen bitmap compatible with the screen, with its own canvas.
+class TMemoryBitmap {
+public:
+    TMemoryBitmap(int width, int height);
+    TMemoryBitmap(const TMemoryBitmap&) = delete;
+    TMemoryBitmap& operator=(const TMemoryBitmap&) = delete;
+    ~TMemoryBitmap();
+
+    int Width() const noexcept { return FWidth; }
+    int Height() const noexcept { return FHeight; }
+    TCanvas Canvas;
+
+private:
+    int FWidth;
+    int FHeight;
+    HBITMAP FBitmap = nullptr;
+    HGDIOBJ FOldBitmap = nullptr;
+};
+
+}  // namespace kordalia

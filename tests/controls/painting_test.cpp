@@ -1,0 +1,514 @@
+// The display components and the window controls in real windows under the
+// system's window manager: each is painted, and its pixels are read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "controls/drawing.h"
+#include "controls/run_label.h"
+#include "controls/wallpaper.h"
+#include "messages/prop_registry.h"
+#include "platform/cp1251.h"
+#include "platform/win32/application.h"
+#include "platform/win32/controls.h"
+#include "platform/win32/wide.h"
+#include "tests/controls/window_capture.h"
+
+using namespace kordalia;
+using kordalia::test::PumpMessages;
+using kordalia::test::WindowCapture;
+
+namespace {
+
+// A picture made in memory: every pixel's colour tells where in the picture it lies.
+class GradientPicture : public TGraphic {
+public:
+    GradientPicture(int w, int h) {
+        FImage.Width = w;
+        FImage.Height = h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) FImage.Pixels.push_back(0xFF000000u | Colour(x, y));
+    }
+    // 0x00RRGGBB of the picture's pixel (x, y).
+    static std::uint32_t Colour(int x, int y) { return static_cast<std::uint32_t>((x * 6) << 16 | (y * 12) << 8 | 0x40); }
+    static COLORREF Ref(int x, int y) {
+        const std::uint32_t c = Colour(x, y);
+        return RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF);
+    }
+    void LoadFromStream(TStream&) override {}
+    const char* ClassName() const noexcept override { return "TGradient"; }
+    std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<GradientPicture>(*this); }
+};
+
+class ColourPicture : public GradientPicture {
+public:
+    ColourPicture(int w, int h, std::vector<std::uint32_t> argb) : GradientPicture(w, h) {
+        FImage.Pixels = std::move(argb);
+        FImage.HasAlpha = std::any_of(FImage.Pixels.begin(), FImage.Pixels.end(), [](std::uint32_t p) { return p >> 24 != 255; });
+    }
+};
+
+struct TestForm : TForm {
+    TestForm() : TForm("TestForm", TBorderStyle::bsNone) {
+        SetColor(clWhite);
+        SetBounds(20, 20, 400, 300);
+    }
+};
+
+class Painting : public ::testing::Test {
+protected:
+    void SetUp() override { Application().Initialize(); }
+    void ShowAndPaint() {
+        form.ShowForm();
+        SetWindowPos(form.Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        form.Repaint();
+        PumpMessages();
+    }
+    TestForm form;
+};
+
+// Every pixel of the control against the tile that should cover it.
+void ExpectTiles(const WindowCapture& shot, const TRect& area, const std::vector<TPoint>& origins, int pw, int ph) {
+    int wrong = 0;
+    for (int y = 0; y < area.Height(); ++y) {
+        for (int x = 0; x < area.Width(); ++x) {
+            const auto tile = std::find_if(origins.begin(), origins.end(), [&](const TPoint& o) {
+                return x >= o.X && x < o.X + pw && y >= o.Y && y < o.Y + ph;
+            });
+            ASSERT_NE(tile, origins.end()) << "no tile covers " << x << "," << y;
+            const COLORREF want = GradientPicture::Ref(x - tile->X, y - tile->Y);
+            if (shot.Pixel(area.Left + x, area.Top + y) != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << shot.Pixel(area.Left + x, area.Top + y)
+                              << " not " << want;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Painting, WallpaperRowsStaggerByHalfATile) {
+    TWallPaper wall(&form, "Wall");
+    wall.SetBounds(10, 10, 100, 50);
+    GradientPicture picture(40, 20);
+    wall.SetPicture(&picture);
+    wall.SetStretch(wsWall);
+    wall.SetHShift(50);
+    ShowAndPaint();
+    WindowCapture shot(form.Handle());
+    shot.Save("wallpaper-hshift50");
+    ExpectTiles(shot, Bounds(10, 10, 100, 50),
+                {{0, 0}, {40, 0}, {80, 0}, {-20, 20}, {20, 20}, {60, 20}, {0, 40}, {40, 40}, {80, 40}}, 40, 20);
+    EXPECT_EQ(shot.Pixel(110, 30), RGB(255, 255, 255));  // nothing outside the control
+}
+
+TEST_F(Painting, WallpaperColumnsStaggerByAQuarterTile) {
+    TWallPaper wall(&form, "Wall");
+    wall.SetBounds(10, 10, 100, 50);
+    GradientPicture picture(40, 20);
+    wall.SetPicture(&picture);
+    wall.SetStretch(wsWall);
+    wall.SetVShift(25);
+    ShowAndPaint();
+    WindowCapture shot(form.Handle());
+    shot.Save("wallpaper-vshift25");
+    ExpectTiles(shot, Bounds(10, 10, 100, 50),
+                {{0, 0}, {0, 20}, {0, 40}, {40, -15}, {40, 5}, {40, 25}, {40, 45}, {80, -10}, {80, 10}, {80, 30}}, 40,
+                20);
+}
+
+TEST_F(Painting, WallpaperCentresALargePictureAndTruncatesTowardZero) {
+    TWallPaper wall(&form, "Wall");
+    wall.SetBounds(10, 10, 100, 50);
+    GradientPicture picture(41, 10);  // 141 would not fit the colour scale; the rule is the same
+    wall.SetBounds(10, 10, 20, 50);   // 21 pixels too wide: 10 cut on the left, 11 on the right
+    wall.SetPicture(&picture);
+    wall.SetCenter(true);
+    ShowAndPaint();
+    WindowCapture shot(form.Handle());
+    EXPECT_EQ(wall.DestRect(), Bounds(-10, 20, 41, 10));
+    EXPECT_EQ(shot.Pixel(10, 30), GradientPicture::Ref(10, 0));
+    EXPECT_EQ(shot.Pixel(29, 39), GradientPicture::Ref(29, 9));
+    EXPECT_EQ(shot.Pixel(15, 25), RGB(255, 255, 255));  // the form's background above the picture
+}
+
+TEST_F(Painting, WallpaperStretchesOverTheWholeControl) {
+    TWallPaper wall(&form, "Wall");
+    wall.SetBounds(10, 10, 100, 50);
+    ColourPicture picture(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00});
+    wall.SetPicture(&picture);
+    wall.SetStretch(wsStretch);
+    ShowAndPaint();
+    WindowCapture shot(form.Handle());
+    shot.Save("wallpaper-stretch");
+    EXPECT_EQ(shot.Pixel(10 + 10, 10 + 5), RGB(255, 0, 0));
+    EXPECT_EQ(shot.Pixel(10 + 90, 10 + 5), RGB(0, 255, 0));
+    EXPECT_EQ(shot.Pixel(10 + 10, 10 + 45), RGB(0, 0, 255));
+    EXPECT_EQ(shot.Pixel(10 + 90, 10 + 45), RGB(255, 255, 0));
+}
+
+TEST_F(Painting, TransparentPixelsShowTheParent) {
+    TWallPaper wall(&form, "Wall");
+    wall.SetBounds(0, 0, 2, 1);
+    ColourPicture picture(2, 1, {0x00000000, 0xFF0000FF});
+    wall.SetPicture(&picture);
+    ShowAndPaint();
+    WindowCapture shot(form.Handle());
+    EXPECT_EQ(shot.Pixel(0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(shot.Pixel(1, 0), RGB(0, 0, 255));
+}
+
+TEST_F(Painting, WallpaperLayoutProperties) {
+    TWallPaper wall(&form, "Wall");
+    struct Step {
+        void (*apply)(TWallPaper&);
+        bool center;
+        tWallStretch mode;
+        int hshift, vshift;
+    };
+    const Step steps[] = {
+        {[](TWallPaper& w) { w.SetCenter(true); }, true, wsNone, 0, 0},
+        {[](TWallPaper& w) { w.SetStretch(wsWall); }, false, wsWall, 0, 0},  // wall mode turns centring off
+        {[](TWallPaper& w) { w.SetCenter(true); }, true, wsNone, 0, 0},      // centring ends wall mode
+        {[](TWallPaper& w) { w.SetStretch(wsStretch); }, true, wsStretch, 0, 0},
+        {[](TWallPaper& w) { w.SetVShift(30); }, true, wsStretch, 0, 30},
+        {[](TWallPaper& w) { w.SetHShift(0); }, true, wsStretch, 0, 30},  // HShift read 0 already
+        {[](TWallPaper& w) { w.SetHShift(20); }, true, wsStretch, 20, 0},
+        {[](TWallPaper& w) { w.SetVShift(30); }, true, wsStretch, 0, 30},
+        {[](TWallPaper& w) { w.SetHShift(20); }, true, wsStretch, 20, 0},
+        {[](TWallPaper& w) { w.SetHShift(0); }, true, wsStretch, 0, 0},
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        s.apply(wall);
+        EXPECT_EQ(wall.Center(), s.center) << "step " << i;
+        EXPECT_EQ(wall.Stretch(), s.mode) << "step " << i;
+        EXPECT_EQ(wall.HShift(), s.hshift) << "step " << i;
+        EXPECT_EQ(wall.VShift(), s.vshift) << "step " << i;
+        ++i;
+    }
+    EXPECT_TRUE(wall.TImage::Stretch());  // stretching wins in the destination rectangle
+    EXPECT_EQ(wall.DestRect(), Bounds(0, 0, wall.Width(), wall.Height()));
+}
+
+// ---- the running label
+
+struct Banner {
+    explicit Banner(TWinControl* parent) : panel(parent, "Panel5"), label(&panel, "RunLabel1") {
+        panel.SetBounds(0, 0, 300, 43);
+        panel.SetBevelOuter(TBevelCut::bvNone);
+        label.SetBounds(0, 0, 300, 43);
+        label.SetColor(clNavy);
+        label.SetShadowColor(clGray);
+        label.SetHighLightColor(clWhite);
+        label.Font.SetName("Times New Roman");
+        label.Font.SetHeight(32);
+        label.Font.SetStyle(fsBold | fsItalic);
+        label.Font.SetColor(clYellow);
+        label.Font.SetCharset(RUSSIAN_CHARSET);
+        label.SetInterval(3600 * 1000);  // ticks come from the test, not the clock
+    }
+    // Columns of the label that hold anything but the background.
+    static std::pair<int, int> InkColumns(const WindowCapture& shot) {
+        int first = -1, last = -1;
+        for (int x = 0; x < shot.Width(); ++x)
+            for (int y = 0; y < shot.Height(); ++y)
+                if (shot.Pixel(x, y) != RGB(0, 0, 0x80)) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return {first, last};
+    }
+    TPanel panel;
+    TRunLabel label;
+};
+
+TEST_F(Painting, RunningLabelMovesByStepsPerTick) {
+    Banner banner(&form);
+    banner.label.SetSteps(20);
+    banner.label.Text().SetText(std::string("Кубок"_cp));
+    ShowAndPaint();
+    banner.label.SetActive(true);
+    std::vector<int> lefts;
+    for (int tick = 1; tick <= 4; ++tick) {
+        banner.label.Tick();
+        lefts.push_back(Banner::InkColumns(WindowCapture(banner.panel.Handle())).first);
+    }
+    WindowCapture(banner.panel.Handle()).Save("runlabel-moving");
+    // The text's left edge stands at Width - ticks x Steps (plus the glyph's own bearing).
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GE(lefts[i], 300 - 20 * (i + 1)) << i;
+        EXPECT_LE(lefts[i], 300 - 20 * (i + 1) + 4) << i;
+        if (i > 0) {
+            EXPECT_EQ(lefts[i - 1] - lefts[i], 20);
+        }
+    }
+}
+
+// The nearest of the banner's colours: navy, white, grey and yellow.
+COLORREF Nearest(COLORREF c) {
+    const COLORREF palette[] = {RGB(0, 0, 0x80), RGB(255, 255, 255), RGB(128, 128, 128), RGB(255, 255, 0)};
+    auto distance = [c](COLORREF p) {
+        auto d = [](int a, int b) { return (a - b) * (a - b); };
+        return d(GetRValue(c), GetRValue(p)) + d(GetGValue(c), GetGValue(p)) + d(GetBValue(c), GetBValue(p));
+    };
+    return *std::min_element(std::begin(palette), std::end(palette),
+                             [&](COLORREF a, COLORREF b) { return distance(a) < distance(b); });
+}
+
+TEST_F(Painting, RaisedAndLoweredReliefColours) {
+    for (TRLabelStyle style : {rlRaised, rlLowered}) {
+        Banner banner(&form);
+        banner.label.SetSteps(100);
+        banner.label.SetLabelStyle(style);
+        banner.label.Font.SetStyle(fsBold);  // upright stems: the copies' edges lie in clean columns
+        banner.label.Text().SetText(std::string("НН"_cp));
+        ShowAndPaint();
+        banner.label.SetActive(true);
+        banner.label.Tick();
+        banner.label.Tick();  // the text stands at X = 100
+        const WindowCapture shot(banner.panel.Handle());
+        shot.Save(style == rlRaised ? "runlabel-raised" : "runlabel-lowered");
+        const auto [first, last] = Banner::InkColumns(shot);
+        ASSERT_GE(first, 100 - 4);  // a glyph may overhang its start a little
+        // Across the middle of the stems: the pixels before the face (yellow)
+        // from the left, and after it from the right.
+        const int y = banner.label.TextTop() + banner.label.TextHeight() / 2;
+        const COLORREF navy = RGB(0, 0, 0x80), yellow = RGB(255, 255, 0);
+        std::set<COLORREF> leftEdge, rightEdge, all;
+        for (int x = first; x <= last && Nearest(shot.Pixel(x, y)) != yellow; ++x) leftEdge.insert(Nearest(shot.Pixel(x, y)));
+        for (int x = last; x >= first && Nearest(shot.Pixel(x, y)) != yellow; --x) rightEdge.insert(Nearest(shot.Pixel(x, y)));
+        for (int yy = 0; yy < shot.Height(); ++yy)
+            for (int x = first; x <= last; ++x) all.insert(shot.Pixel(x, yy));
+        leftEdge.erase(navy);
+        rightEdge.erase(navy);
+        const COLORREF front = style == rlRaised ? RGB(255, 255, 255) : RGB(128, 128, 128);
+        const COLORREF back = style == rlRaised ? RGB(128, 128, 128) : RGB(255, 255, 255);
+        // The first copy lies up and left, the second down and right, the face
+        // between. Smoothed glyph edges blend colours, so each pixel counts as
+        // the nearest of the four.
+        EXPECT_TRUE(leftEdge.count(front) && !leftEdge.count(back)) << int(style);
+        EXPECT_TRUE(rightEdge.count(back) && !rightEdge.count(front)) << int(style);
+        EXPECT_TRUE(all.count(RGB(255, 255, 0))) << "no face colour";
+        banner.label.SetActive(false);
+    }
+}
+
+TEST_F(Painting, PassEndsAndTheNextLineEnters) {
+    Banner banner(&form);
+    banner.label.SetSteps(50);
+    banner.label.Text().SetText(std::string("I\nШирокая строка"_cp));
+    ShowAndPaint();
+    banner.label.SetActive(true);
+    int ticks = 0;
+    while (banner.label.LineIndex() == 0 && ticks < 100) {
+        banner.label.Tick();
+        ++ticks;
+    }
+    // The narrow line has gone after Width + text width pixels.
+    EXPECT_EQ(ticks, (300 + banner.label.TextWidth() + 49) / 50 - 0 * ticks) << banner.label.TextWidth();
+    EXPECT_EQ(banner.label.StepCount(), 0);
+    EXPECT_EQ(Banner::InkColumns(WindowCapture(banner.panel.Handle())).first, -1);  // only background
+    banner.label.Tick();
+    EXPECT_EQ(banner.label.CurrentLine(), std::string("Широкая строка"_cp));
+    const auto [first, last] = Banner::InkColumns(WindowCapture(banner.panel.Handle()));
+    EXPECT_GE(first, 250);
+    EXPECT_EQ(last, 299);  // the wide line is cut at the right edge
+    EXPECT_TRUE(banner.label.Active());
+}
+
+TEST_F(Painting, WithoutCycleTheLabelStopsAfterOnePass) {
+    Banner banner(&form);
+    banner.label.SetSteps(400);
+    banner.label.SetCycle(false);
+    ShowAndPaint();
+    banner.label.SetActive(true);
+    banner.label.Tick();
+    banner.label.Tick();
+    EXPECT_FALSE(banner.label.Active());
+    EXPECT_EQ(banner.label.LineIndex(), 1);
+    EXPECT_EQ(banner.label.StepCount(), 0);
+    banner.label.Tick();  // a stopped label ignores ticks
+    EXPECT_EQ(banner.label.StepCount(), 0);
+}
+
+TEST_F(Painting, StartStopAndActive) {
+    Banner banner(&form);
+    ShowAndPaint();
+    banner.label.Start(7);
+    EXPECT_EQ(banner.label.StepCount(), 7);
+    banner.label.SetActive(true);  // already running: nothing changes
+    EXPECT_EQ(banner.label.StepCount(), 7);
+    banner.label.Tick();
+    EXPECT_EQ(banner.label.Stop(), 8);
+    EXPECT_EQ(banner.label.StepCount(), 8);
+    banner.label.SetActive(true);  // restarts from the right edge
+    EXPECT_EQ(banner.label.StepCount(), 0);
+
+    // Writing the lines resets the index but not the step count.
+    banner.label.Tick();
+    TStringList lines{"one", "two"};
+    banner.label.Text().Put(1, "x");
+    banner.label.SetText(lines);
+    EXPECT_EQ(banner.label.LineIndex(), 0);
+    EXPECT_EQ(banner.label.StepCount(), 1);
+}
+
+TEST_F(Painting, TheTimerDrivesTheLabelThroughTheMessageLoop) {
+    Banner banner(&form);
+    ShowAndPaint();
+    banner.label.SetInterval(10);
+    banner.label.SetActive(true);
+    for (int i = 0; i < 200 && banner.label.StepCount() < 3; ++i) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        PumpMessages();
+    }
+    EXPECT_GE(banner.label.StepCount(), 3);
+}
+
+TEST_F(Painting, ANewLabelShowsOnlyItsBackground) {
+    TRunLabel label(&form, "RunLabel");
+    label.SetBounds(0, 0, 105, 20);
+    ShowAndPaint();
+    EXPECT_EQ(label.CurrentLine(), "Running_label");
+    EXPECT_FALSE(label.Active());
+    EXPECT_EQ(label.Interval(), 200);
+    const WindowCapture shot(form.Handle(), RECT{0, 0, 105, 20});
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 105; ++x) ASSERT_EQ(shot.Pixel(x, y), face) << x << "," << y;
+}
+
+// ---- the window controls
+
+std::wstring WindowText(HWND hwnd) {
+    wchar_t buffer[512] = {};
+    SendMessageW(hwnd, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(buffer));
+    return buffer;
+}
+
+TEST_F(Painting, ControlsAreWindowsWithTheirTexts) {
+    TPanel panel(&form, "Panel1");
+    TLabel label(&panel, "Label2", std::string("Установка турнирного выпуска"_cp));
+    TButton button(&panel, "Button2", std::string("Продолжить"_cp));
+    ShowAndPaint();
+    EXPECT_EQ(WindowText(label.Handle()), WideFromCp1251(std::string("Установка турнирного выпуска"_cp)));
+    EXPECT_EQ(WindowText(button.Handle()), WideFromCp1251(std::string("Продолжить"_cp)));
+    EXPECT_EQ(WindowText(panel.Handle()), L"");
+    EXPECT_EQ(GetParent(button.Handle()), panel.Handle());
+    int clicks = 0;
+    button.OnClick = [&] { ++clicks; };
+    SendMessageW(button.Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 1);
+    label.SetCaption(std::string("Ошибка"_cp));
+    EXPECT_EQ(WindowText(label.Handle()), WideFromCp1251(std::string("Ошибка"_cp)));
+}
+
+TEST_F(Painting, CyrillicIsDrawnAsLetters) {
+    // Whatever the system's code page, Cyrillic must not fall back to question marks.
+    TLabel cyrillic(&form, "A", std::string("ЖЖЖ"_cp));
+    TLabel marks(&form, "B", "???");
+    for (TLabel* l : {&cyrillic, &marks}) {
+        l->Font.SetHeight(24);
+        l->SetColor(clWhite);
+    }
+    cyrillic.SetBounds(0, 0, 100, 40);
+    marks.SetBounds(0, 50, 100, 40);
+    ShowAndPaint();
+    const WindowCapture shot(form.Handle());
+    shot.Save("cyrillic-label");
+    int differ = 0, ink = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) {
+            differ += shot.Pixel(x, y) != shot.Pixel(x, y + 50);
+            ink += shot.Pixel(x, y) != RGB(255, 255, 255);
+        }
+    EXPECT_GT(ink, 50);
+    EXPECT_GT(differ, 50);
+}
+
+TEST_F(Painting, PanelBevelsAndAlignment) {
+    TPanel outer(&form, "RunString");
+    outer.SetBorderWidth(3);
+    outer.SetBounds(0, 0, 388, 51);
+    TPanel inner(&outer, "Panel5");
+    inner.SetBevelOuter(TBevelCut::bvLowered);
+    inner.SetAlign(TAlign::alClient);
+    ShowAndPaint();
+    EXPECT_EQ(inner.BoundsRect(), Bounds(4, 4, 380, 43));
+    const WindowCapture shot(outer.Handle());
+    EXPECT_EQ(shot.Pixel(0, 10), GetSysColor(COLOR_BTNHIGHLIGHT));   // raised: light top left
+    EXPECT_EQ(shot.Pixel(387, 10), GetSysColor(COLOR_BTNSHADOW));    // dark bottom right
+    EXPECT_EQ(shot.Pixel(4, 10), GetSysColor(COLOR_BTNSHADOW));      // lowered inside the border
+    EXPECT_EQ(shot.Pixel(383, 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(shot.Pixel(2, 10), GetSysColor(COLOR_BTNFACE));        // the border width
+}
+
+TEST_F(Painting, NotebookShowsOnePage) {
+    TNotebook nb(&form, "NB");
+    nb.SetBounds(0, 0, 200, 100);
+    for (const char* name : {"Scale", "Start", "Ended", "Error", "YN"}) nb.AddPage(name);
+    nb.SetPageIndex(3);
+    ShowAndPaint();
+    for (int i = 0; i < nb.PageCount(); ++i) EXPECT_EQ(IsWindowVisible(nb.Page(i).Handle()) != 0, i == 3) << i;
+    EXPECT_EQ(WindowText(nb.Page(3).Handle()), L"Error");
+    EXPECT_EQ(nb.Page(3).BoundsRect(), Bounds(0, 0, 200, 100));
+    nb.SetPageIndex(7);  // out of range: unchanged
+    EXPECT_EQ(nb.PageIndex(), 3);
+}
+
+TEST_F(Painting, CenterControlInAFormAndInAPlainControl) {
+    TPanel panel(&form, "CommP");
+    panel.SetBounds(16, 8, 200, 100);
+    form.SetClientSize(688, 453);
+    CenterControl(panel, form);
+    EXPECT_EQ(panel.BoundsRect(), Bounds(244, 176, 200, 100));
+    TPanel small(&form, "Small");
+    small.SetBounds(0, 0, 101, 50);
+    CenterControl(panel, small);
+    EXPECT_EQ(panel.BoundsRect(), Bounds(-49, -25, 200, 100));
+}
+
+TEST_F(Painting, RichTextOrPlainText) {
+    TRichEdit edit(&form, "RComm", "RComm");
+    edit.SetBounds(0, 0, 300, 200);
+    ShowAndPaint();
+    const std::string rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}}"
+                            "\\f0 \\'d3\\'f1\\'eb\\'ee\\'e2\\'e8\\'ff\\par \\b Second\\b0\\par}";
+    edit.LoadDocument({reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size()});
+    EXPECT_EQ(edit.PlainText().substr(0, 15), std::string("Условия\rSecond"_cp));
+    const std::string plain = std::string("Не RTF: {\\rtf}\r\nвторая строка"_cp);
+    edit.LoadDocument({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
+    EXPECT_EQ(edit.Lines().Count(), 2);
+    EXPECT_EQ(edit.Lines().Strings(0), std::string("Не RTF: {\\rtf}"_cp));
+    EXPECT_EQ(edit.Lines().Strings(1), std::string("вторая строка"_cp));
+    const std::string broken = "{\\rtf1 never closed \\'e0";
+    edit.LoadDocument({reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()});
+    EXPECT_FALSE(edit.PlainText().empty());
+    EXPECT_NE(GetWindowLongW(edit.Handle(), GWL_STYLE) & ES_READONLY, 0);
+}
+
+TEST(DisplayComponents, StartTakesTheScreenAndRegistersTheGridTitles) {
+    StartDisplayComponents();
+    EXPECT_NE(ScreenDC(), nullptr);
+    ASSERT_NE(PropRegistry(), nullptr);
+    EXPECT_EQ(*PropRegistry()->Props(classes::TTitleGrid), "ROWTITLE,COLTITLE,");
+    EndDisplayComponents();
+    EXPECT_EQ(ScreenDC(), nullptr);
+    EndPropRegistry();
+}
+
+TEST(DisplayComponents, ReleaseModuleFreesALoadedLibraryOnce) {
+    HMODULE module = LoadLibraryW(L"msimg32.dll");
+    ASSERT_NE(module, nullptr);
+    ReleaseModule(module);
+    EXPECT_EQ(module, nullptr);
+    ReleaseModule(module);  // a zero variable is left alone
+    Utility().Texts[2] = "x";
+    Utility().Modules[1] = LoadLibraryW(L"msimg32.dll");
+    EndUtility();
+    EXPECT_EQ(Utility().Modules[1], nullptr);
+    EXPECT_EQ(Utility().Texts[2], "");
+}
+
+}  // namespace
