@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "controls/drawing.h"
 #include "messages/dictionary.h"
+#include "messages/prop_registry.h"
 #include "store/cipher_reg.h"
 
 namespace kordalia {
@@ -13,9 +15,14 @@ struct Module {
     void (*end)() noexcept;
 };
 
-constexpr std::array<Module, 2> kModules = {{
+void NoStart() {}
+
+constexpr std::array<Module, 5> kModules = {{
     {StartDictionary, EndDictionary},
     {StartCipherReg, EndCipherReg},
+    {StartPropRegistry, EndPropRegistry},
+    {StartDisplayComponents, EndDisplayComponents},
+    {NoStart, EndUtility},  // the utility unit only has an end
 }};
 
 std::size_t gStarted = 0;

@@ -3,7 +3,11 @@
 // reverse order when the program ends:
 //   1. the message dictionary (the pages "Common" and "Message");
 //   2. the protected registry store (the one store with its key);
-//   3. the deal generator (its bit-count table is built at compile time, so
+//   3. the translatable-property registry (the window classes' registrations);
+//   4. the display components (the screen's device context, the titled grid's
+//      translatable properties);
+//   5. the utility unit (nothing to start; its end releases library modules);
+//   6. the deal generator (its bit-count table is built at compile time, so
 //      it has nothing left to do at start-up).
 #pragma once
 
