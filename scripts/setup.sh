@@ -18,7 +18,7 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 nasm
   wine wine32:i386 xvfb x11-utils imagemagick fonts-liberation fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libjpeg62-turbo-dev libgif-dev
+  libjpeg62-turbo-dev libgif-dev libpng-dev
   clang libclang-rt-14-dev
 )
 
@@ -62,8 +62,14 @@ fetch_source() {  # fetch_source PACKAGE -> prints the unpacked folder
   local pkg=$1 dir
   dir=$(find "$src" -maxdepth 1 -type d -name "${pkg}-[0-9]*" | head -n 1)
   if [ -z "$dir" ]; then
-    (cd "$src" && apt-get source -qq "$pkg" >/dev/null 2>&1)
-    dir=$(find "$src" -maxdepth 1 -type d -name "${pkg}-[0-9]*" | head -n 1)
+    # The newest version first; when its archive does not serve the source (a
+    # security pool may lag behind its index), the older versions apt knows.
+    local v
+    for v in "" $(apt-cache showsrc "$pkg" 2>/dev/null | sed -n 's/^Version: //p' | sort -urV); do
+      (cd "$src" && apt-get source -qq "$pkg${v:+=$v}" >/dev/null 2>&1) || true
+      dir=$(find "$src" -maxdepth 1 -type d -name "${pkg}-[0-9]*" | head -n 1)
+      [ -n "$dir" ] && break
+    done
   fi
   [ -n "$dir" ] || { echo "cannot fetch the source of $pkg" >&2; exit 1; }
   echo "$dir"
@@ -97,6 +103,35 @@ build_giflib() {
   cp "$dir/gif_lib.h" "$prefix/include/"
 }
 
+build_zlib() {
+  [ -f "$prefix/lib/libz.a" ] && return
+  log "cross-building zlib"
+  local dir; dir=$(fetch_source zlib)
+  local out="$cache/build-zlib"; rm -rf "$out"; mkdir -p "$out" "$prefix/include" "$prefix/lib"
+  local f
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees \
+           trees uncompr zutil; do
+    i686-w64-mingw32-gcc-posix -O2 -c "$dir/$f.c" -I"$dir" -o "$out/$f.o"
+  done
+  i686-w64-mingw32-ar rcs "$prefix/lib/libz.a" "$out"/*.o
+  cp "$dir/zlib.h" "$dir/zconf.h" "$prefix/include/"
+}
+
+build_libpng() {  # after build_zlib: libpng includes zlib.h from the prefix
+  [ -f "$prefix/lib/libpng.a" ] && return
+  log "cross-building libpng"
+  local dir; dir=$(fetch_source libpng1.6)
+  local out="$cache/build-png"; rm -rf "$out"; mkdir -p "$out" "$prefix/include" "$prefix/lib"
+  cp "$dir/scripts/pnglibconf.h.prebuilt" "$out/pnglibconf.h"
+  local f
+  for f in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans \
+           pngwio pngwrite pngwtran pngwutil; do
+    i686-w64-mingw32-gcc-posix -O2 -c "$dir/$f.c" -I"$out" -I"$dir" -I"$prefix/include" -o "$out/$f.o"
+  done
+  i686-w64-mingw32-ar rcs "$prefix/lib/libpng.a" "$out"/*.o
+  cp "$dir/png.h" "$dir/pngconf.h" "$out/pnglibconf.h" "$prefix/include/"
+}
+
 build_googletest() {
   [ -f "$prefix/lib/libgtest.a" ] && [ -f "$prefix/lib/libgmock.a" ] && return
   log "cross-building GoogleTest"
@@ -112,20 +147,25 @@ build_googletest() {
 make_wine_prefix() {
   # One prepared 32-bit prefix; tests copy or reuse it instead of booting their own.
   local wp="$cache/wineprefix"
-  [ -f "$wp/.kordalia-ready" ] && return
+  [ -f "$wp/.kordalia-ready-v2" ] && return
   log "preparing the Wine prefix"
   rm -rf "$wp"
   export WINEPREFIX="$wp" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i </dev/null >/dev/null 2>&1 || true
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Sans Serif' /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f </dev/null >/dev/null 2>&1
+  # No window manager runs under Xvfb: unmanaged windows hide at once instead
+  # of Wine waiting two seconds for a manager that never answers.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
   wineserver -w
-  touch "$wp/.kordalia-ready"
+  touch "$wp/.kordalia-ready-v2"
 }
 
 install_packages
 build_libjpeg
 build_giflib
+build_zlib
+build_libpng
 build_googletest
 make_wine_prefix
 log "ready"

@@ -115,9 +115,12 @@ std::span<const std::uint8_t> TTournament::GetPictureData(int slot) const {
 
 std::unique_ptr<TGraphic> TTournament::GetPicture(int slot) const {
     CheckSlot(slot);
-    // The graphic classes that decode the four kinds belong to the platform's
-    // picture layer; until it is linked in, no slot yields an object.
-    return nullptr;
+    const auto& stream = FPictures[static_cast<std::size_t>(slot)];
+    auto graphic = NewGraphic(FPictureKinds[static_cast<std::size_t>(slot)]);
+    if (!stream || !graphic) return nullptr;
+    stream->SetPosition(0);
+    graphic->LoadFromStream(*stream);
+    return graphic;
 }
 
 int TTournament::FrontPictureCount() const {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/exceptions.h"
+#include "platform/files.h"
 #include "tournament/tournament.h"
 
 using namespace kordalia;
@@ -114,6 +115,67 @@ TEST(TournamentModel, PictureSlotsKeepKindAndDataTogether) {
     t.SetPicture(4, PictureKind::Empty, {});
     EXPECT_EQ(t.GetPictureKind(4), PictureKind::Empty);
     EXPECT_TRUE(t.GetPictureData(4).empty());
+}
+
+std::vector<std::uint8_t> Example(const std::string& name) {
+    const auto file = ReadWholeFile(KORDALIA_EXAMPLES "/" + name);
+    return {file.Span().begin(), file.Span().end()};
+}
+
+TEST(TournamentModel, SamplePicturesDecode) {
+    struct Case {
+        int slot;
+        PictureKind kind;
+        const char* file;
+        const char* className;
+        int width, height;
+    } cases[] = {
+        {8, PictureKind::Jpeg, "wallpaper.jpg", "TJPEGImage", 128, 128},
+        {11, PictureKind::Bitmap, "banner.bmp", "TBitmap", 200, 34},
+        {10, PictureKind::Gif, "suits.gif", "TGIFImage", 100, 100},
+    };
+    TTournament t;
+    for (const auto& c : cases) t.SetPicture(c.slot, c.kind, Example(c.file));
+    for (const auto& c : cases) {
+        const auto picture = t.GetPicture(c.slot);
+        ASSERT_NE(picture, nullptr) << c.file;
+        EXPECT_STREQ(picture->ClassName(), c.className);
+        EXPECT_EQ(picture->Width(), c.width) << c.file;
+        EXPECT_EQ(picture->Height(), c.height) << c.file;
+    }
+    EXPECT_EQ(t.GetPicture(9), nullptr);
+}
+
+TEST(TournamentModel, EveryCallGivesANewPicture) {
+    TTournament t;
+    t.SetPicture(8, PictureKind::Jpeg, Example("wallpaper.jpg"));
+    const auto first = t.GetPicture(8);
+    const auto second = t.GetPicture(8);  // the slot's stream is read from its first byte again
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->Image().Pixels, second->Image().Pixels);
+}
+
+TEST(TournamentModel, UndecodablePictureRaisesAndLeavesTheSlot) {
+    auto cut = Example("wallpaper.jpg");
+    cut.resize(cut.size() / 2);
+    struct Case {
+        PictureKind kind;
+        std::vector<std::uint8_t> data;
+    } cases[] = {
+        {PictureKind::Jpeg, cut},
+        {PictureKind::Bitmap, Example("suits.gif")},  // a GIF file in a bitmap slot
+        {PictureKind::Icon, Example("banner.bmp")},
+        {PictureKind::Gif, {'G', 'I', 'F'}},
+    };
+    for (const auto& c : cases) {
+        TTournament t;
+        t.SetPicture(10, c.kind, c.data);
+        EXPECT_THROW(t.GetPicture(10), EInvalidGraphic) << static_cast<int>(c.kind);
+        EXPECT_EQ(t.GetPictureKind(10), c.kind);
+        EXPECT_TRUE(std::ranges::equal(t.GetPictureData(10), c.data));
+    }
 }
 
 }  // namespace
