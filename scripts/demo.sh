@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The sample tournament from end to end: set the machine up, build, pack
 # examples/tournament.json into out/demo/, read it back with trntool dump, and
-# show a few deals and what two deal styles do to the suits.
+# show a few deals and what two deal styles do to the suits, then show the
+# display components with the sample's pictures in the gallery (a screenshot
+# is left in out/demo/gallery.bmp).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,5 +42,18 @@ echo "deal 7 with all spades fixed for hand 0 and the ace of hearts for the talo
 step "how an even style and a long-suit style spread the suits"
 "$trntool" stats --style 0 --count 2000 --seed 1
 "$trntool" stats --style 4 --count 2000 --seed 1
+
+step "the display components with the sample's pictures (gallery)"
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 --target gallery
+. scripts/wine-session.sh
+wine_session_start "$root"
+gallery=build/win32/tools/gallery/gallery.exe
+wine "$gallery" "$(winepath -w "$out/kordalia-cup.trn")" --screenshot "$(winepath -w "$out/gallery.bmp")"
+echo "screenshot: $out/gallery.bmp"
+if [ -z "$wine_session_xvfb" ]; then
+  echo "the gallery is open on $DISPLAY: close its window to finish"
+  wine "$gallery" "$(winepath -w "$out/kordalia-cup.trn")"
+fi
 
 step "done: $out/kordalia-cup.trn"

@@ -20,23 +20,6 @@ run_preset native
 run_preset native-asan
 
 # The Windows tests show real windows: they get a virtual display of their own.
-displayfile=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$displayfile" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$displayfile")"
-rm -f "$displayfile"
-
-# Wine's background services must not inherit the tests' output, or ctest
-# waits for them: start the server detached before the tests, stop it (before
-# the display goes) after.
-export WINEPREFIX="$root/.cache/wineprefix" WINEARCH=win32 WINEDEBUG=-all
-stop_wine() {
-  wineserver -k >/dev/null 2>&1 || true
-  kill "$xvfb" >/dev/null 2>&1 || true
-}
-trap stop_wine EXIT
-wineserver -k >/dev/null 2>&1 || true
-wineserver -p </dev/null >/dev/null 2>&1
-wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+. scripts/wine-session.sh
+KORDALIA_XVFB=1 wine_session_start "$root"
 run_preset win32

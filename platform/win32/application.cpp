@@ -20,12 +20,22 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
     raw->DoCreate();
 }
 
+namespace {
+
+// Tab, arrows, Enter and Escape move between and press the controls of the
+// window that has the keyboard, as in a dialog.
+void Deliver(MSG& msg) {
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    if (root && IsDialogMessageW(root, &msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+}
+
+}  // namespace
+
 void TApplication::Run() {
     MSG msg;
-    while (!FTerminated && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    while (!FTerminated && GetMessageW(&msg, nullptr, 0, 0) > 0) Deliver(msg);
     FTerminated = true;
     DestroyForms();
 }
@@ -43,8 +53,7 @@ void TApplication::ProcessMessages() {
             FTerminated = true;
             break;
         }
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        Deliver(msg);
     }
 }
 

@@ -23,9 +23,9 @@ public:
 
     // Creates a form owned by the application and runs its create handler.
     // The first form created becomes the main form: closing it ends the program.
-    template <class F>
-    F* CreateForm() {
-        auto form = std::make_unique<F>();
+    template <class F, class... Args>
+    F* CreateForm(Args&&... args) {
+        auto form = std::make_unique<F>(std::forward<Args>(args)...);
         F* raw = form.get();
         AddForm(std::move(form));
         return raw;

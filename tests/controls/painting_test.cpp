@@ -404,6 +404,24 @@ TEST_F(Painting, ControlsAreWindowsWithTheirTexts) {
     EXPECT_EQ(WindowText(label.Handle()), WideFromCp1251(std::string("Ошибка"_cp)));
 }
 
+TEST_F(Painting, TabMovesBetweenButtonsAndSpacePresses) {
+    TButton first(&form, "Button2", std::string("Да"_cp));
+    TButton second(&form, "Button3", std::string("Нет"_cp));
+    second.SetLeft(100);
+    int pressed = 0;
+    second.OnClick = [&] { ++pressed; };
+    ShowAndPaint();
+    SetForegroundWindow(form.Handle());
+    first.SetFocus();
+    PostMessageW(first.Handle(), WM_KEYDOWN, VK_TAB, 0);
+    Application().ProcessMessages();
+    EXPECT_TRUE(second.Focused());
+    PostMessageW(second.Handle(), WM_KEYDOWN, VK_SPACE, 0);
+    PostMessageW(second.Handle(), WM_KEYUP, VK_SPACE, 0xC0000001);
+    Application().ProcessMessages();
+    EXPECT_EQ(pressed, 1);
+}
+
 TEST_F(Painting, CyrillicIsDrawnAsLetters) {
     // Whatever the system's code page, Cyrillic must not fall back to question marks.
     TLabel cyrillic(&form, "A", std::string("ЖЖЖ"_cp));
@@ -486,6 +504,51 @@ TEST_F(Painting, RichTextOrPlainText) {
     edit.LoadDocument({reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()});
     EXPECT_FALSE(edit.PlainText().empty());
     EXPECT_NE(GetWindowLongW(edit.Handle(), GWL_STYLE) & ES_READONLY, 0);
+}
+
+struct RecordingForm : TForm {
+    explicit RecordingForm(std::vector<std::string>& log) : TForm("Recording", TBorderStyle::bsNone) {
+        OnCreate = [&log] { log.push_back("create"); };
+        OnClose = [&log](TCloseAction&) { log.push_back("close"); };
+        OnDestroy = [&log] { log.push_back("destroy"); };
+    }
+};
+
+TEST(Forms, MaximisedFillsTheScreenCentredStandsInTheMiddle) {
+    TForm full("Full", TBorderStyle::bsNone);
+    full.WindowState = TWindowState::wsMaximized;
+    full.ShowForm();
+    RECT r{};
+    GetWindowRect(full.Handle(), &r);
+    EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(r.bottom - r.top, GetSystemMetrics(SM_CYSCREEN));
+    EXPECT_EQ(GetWindowLongW(full.Handle(), GWL_STYLE) & WS_CAPTION, 0);
+
+    TForm dialog("Dialog", TBorderStyle::bsNone);
+    dialog.SetClientSize(500, 195);
+    dialog.Position = TPosition::poScreenCenter;
+    dialog.ShowForm();
+    EXPECT_EQ(dialog.ClientWidth(), 500);
+    EXPECT_EQ(dialog.ClientHeight(), 195);
+    GetWindowRect(dialog.Handle(), &r);
+    EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 500) / 2);
+    EXPECT_EQ(r.top, (GetSystemMetrics(SM_CYSCREEN) - 195) / 2);
+    dialog.SetEnabled(false);
+    EXPECT_FALSE(IsWindowEnabled(dialog.Handle()));
+    dialog.HideForm();
+    EXPECT_FALSE(IsWindowVisible(dialog.Handle()));
+}
+
+TEST(Forms, TheApplicationRunsHandlersAndTheMainFormsCloseEndsTheLoop) {
+    std::vector<std::string> log;
+    Application().Initialize();
+    RecordingForm* main = Application().CreateForm<RecordingForm>(log);
+    EXPECT_EQ(Application().MainForm(), main);
+    main->ShowForm();
+    PostMessageW(main->Handle(), WM_CLOSE, 0, 0);
+    Application().Run();  // returns because closing the main form terminates
+    EXPECT_EQ(log, (std::vector<std::string>{"create", "close", "destroy"}));
+    EXPECT_EQ(Application().MainForm(), nullptr);
 }
 
 TEST(DisplayComponents, StartTakesTheScreenAndRegistersTheGridTitles) {
