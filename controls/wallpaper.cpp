@@ -1,5 +1,7 @@
 #include "controls/wallpaper.h"
 
+#include <algorithm>
+
 namespace kordalia {
 
 void TWallPaper::SetCenter(bool v) {
@@ -27,11 +29,47 @@ void TWallPaper::SetHShift(std::uint16_t v) {
     Invalidate();
 }
 
+namespace {
+
+// Below this many tiles each is drawn on its own; above, a strip of tiles is
+// drawn once and copied for every line, which gives the same pixels.
+constexpr long long kTilesWorthAStrip = 64;
+
+}  // namespace
+
 void TWallPaper::Paint(TCanvas& canvas) {
     TImage::Paint(canvas);
     if (FWallMode != wsWall) return;
     const int pw = PictureWidth(), ph = PictureHeight();
-    ForEachWallTile(FShift, pw, ph, Width(), Height(), [&](const TRect& tile) { DrawPicture(canvas, tile); });
+    if (pw <= 0 || ph <= 0) return;
+    const long long tiles = (static_cast<long long>(Width()) / pw + 2) * (static_cast<long long>(Height()) / ph + 2);
+    if (Picture()->Transparent() || tiles < kTilesWorthAStrip)
+        ForEachWallTile(FShift, pw, ph, Width(), Height(), [&](const TRect& tile) { DrawPicture(canvas, tile); });
+    else
+        PaintWallByStrips(canvas, pw, ph);
+}
+
+// An opaque picture only: the strip holds the tiles of one line, one tile
+// longer than the control, and each line is the strip moved by its start.
+void TWallPaper::PaintWallByStrips(TCanvas& canvas, int pw, int ph) {
+    const bool rows = FShift > 0;
+    const int length = (rows ? Width() : Height()) + (rows ? pw : ph);
+    TMemoryBitmap strip(rows ? length : pw, rows ? ph : length);
+    DrawPicture(strip.Canvas, {0, 0, pw, ph});
+    // Doubling the tiles already drawn takes a few copies, not one per tile.
+    for (int done = rows ? pw : ph; done < length; done *= 2) {
+        const int more = std::min(done, length - done);
+        if (rows)
+            strip.Canvas.CopyFrom(done, 0, strip.Canvas, {0, 0, more, ph});
+        else
+            strip.Canvas.CopyFrom(0, done, strip.Canvas, {0, 0, pw, more});
+    }
+    ForEachWallLine(FShift, pw, ph, Width(), Height(), [&](int first, int at) {
+        if (rows)
+            canvas.CopyFrom(0, at, strip.Canvas, {-first, 0, -first + Width(), ph});
+        else
+            canvas.CopyFrom(at, 0, strip.Canvas, {0, -first, pw, -first + Height()});
+    });
 }
 
 }  // namespace kordalia

@@ -29,6 +29,8 @@ public:
     void Paint(TCanvas& canvas) override;
 
 private:
+    void PaintWallByStrips(TCanvas& canvas, int pw, int ph);
+
     tWallStretch FWallMode = wsNone;
     std::int32_t FShift = 0;  // > 0: HShift; < 0: minus VShift
 };

@@ -17,6 +17,12 @@ enum tWallStretch : std::uint8_t { wsNone = 0, wsStretch = 1, wsWall = 2 };
 // when larger, truncated toward zero) when centring, else at the top left.
 TRect ImageDestRect(bool stretch, bool center, int pw, int ph, int W, int H) noexcept;
 
+// The lines of tiles of wall mode, in drawing order: rows when shift > 0,
+// else columns. For each line, where its first tile starts along the line
+// (in (-tile size, 0]) and where the line lies across (its top, or its left).
+template <class DrawLine>
+void ForEachWallLine(int shift, int pw, int ph, int W, int H, DrawLine&& draw);
+
 // The tiles of wall mode in drawing order, from the first tile at (0, 0) on.
 // shift > 0 staggers each row by shift percent of the tile width; shift < 0
 // staggers each column by -shift percent of the tile height; 0 gives a plain
@@ -42,26 +48,31 @@ inline long long Stagger(int percent, int size) noexcept {
 }
 }  // namespace wall_detail
 
-template <class DrawTile>
-void ForEachWallTile(int shift, int pw, int ph, int W, int H, DrawTile&& draw) {
+template <class DrawLine>
+void ForEachWallLine(int shift, int pw, int ph, int W, int H, DrawLine&& draw) {
     if (pw <= 0 || ph <= 0) return;
-    TRect r{0, 0, pw, ph};
     if (shift > 0) {
-        while (r.Top < H) {
-            for (TRect t = r; t.Left < W; t.Offset(pw, 0)) draw(t);
-            r.Offset(0, ph);
-            const int left = wall_detail::BackToStart(r.Left + wall_detail::Stagger(shift, pw), pw);
-            r = Bounds(left, r.Top, pw, ph);
+        for (int top = 0, left = 0; top < H; top += ph) {
+            draw(left, top);
+            left = wall_detail::BackToStart(left + wall_detail::Stagger(shift, pw), pw);
         }
     } else {
-        const int vshift = -shift;
-        while (r.Left < W) {
-            for (TRect t = r; t.Top < H; t.Offset(0, ph)) draw(t);
-            r.Offset(pw, 0);
-            const int top = wall_detail::BackToStart(r.Top + wall_detail::Stagger(vshift, ph), ph);
-            r = Bounds(r.Left, top, pw, ph);
+        for (int left = 0, top = 0; left < W; left += pw) {
+            draw(top, left);
+            top = wall_detail::BackToStart(top + wall_detail::Stagger(-shift, ph), ph);
         }
     }
+}
+
+template <class DrawTile>
+void ForEachWallTile(int shift, int pw, int ph, int W, int H, DrawTile&& draw) {
+    const bool rows = shift > 0;
+    ForEachWallLine(shift, pw, ph, W, H, [&](int first, int at) {
+        if (rows)
+            for (int x = first; x < W; x += pw) draw(Bounds(x, at, pw, ph));
+        else
+            for (int y = first; y < H; y += ph) draw(Bounds(at, y, pw, ph));
+    });
 }
 
 }  // namespace kordalia

@@ -346,7 +346,10 @@ void TWinControl::VisibleChanged() {
 }
 
 void TWinControl::FontChanged() {
-    if (FHandle && !FOwnClass) SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
+    if (FHandle && !FOwnClass) {
+        SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
+        Font.ReleaseReplacedHandles();  // the window has let go of the old one
+    }
     Invalidate();
 }
 
@@ -422,6 +425,7 @@ void TLabel::PaintWindow(TCanvas& canvas) {
     TWinControl::PaintWindow(canvas);
     HDC dc = canvas.Handle();
     SelectObject(dc, Font.Handle());
+    Font.ReleaseReplacedHandles();
     SetTextColor(dc, ColorToRGB(Font.Color()));
     SetBkMode(dc, TRANSPARENT);
     const int n = GetWindowTextLengthW(Handle());

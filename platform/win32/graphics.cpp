@@ -22,14 +22,20 @@ int ScreenPixelsPerInch() noexcept {
 // ---- TFont
 
 TFont::~TFont() {
+    ReleaseReplacedHandles();
     if (FHandle) DeleteObject(FHandle);
+}
+
+void TFont::ReleaseReplacedHandles() const noexcept {
+    for (HFONT h : FReplaced) DeleteObject(h);
+    FReplaced.clear();
 }
 
 int TFont::Size() const noexcept { return MulDiv(FHeight, 72, ScreenPixelsPerInch()); }
 
-void TFont::Changed() {
-    if (FHandle) {
-        DeleteObject(FHandle);
+void TFont::Changed(bool newHandle) {
+    if (newHandle && FHandle) {
+        FReplaced.push_back(FHandle);
         FHandle = nullptr;
     }
     if (OnChange) OnChange();
@@ -54,7 +60,7 @@ void TFont::SetStyle(unsigned style) {
 void TFont::SetColor(TColor color) {
     if (color == FColor) return;
     FColor = color;
-    Changed();
+    Changed(false);
 }
 void TFont::SetCharset(BYTE charset) {
     if (charset == FCharset) return;
@@ -63,6 +69,13 @@ void TFont::SetCharset(BYTE charset) {
 }
 void TFont::Assign(const TFont& other) {
     if (&other == this) return;
+    const bool sameFace = FName == other.FName && FHeight == other.FHeight && FStyle == other.FStyle &&
+                          FCharset == other.FCharset;
+    if (sameFace && FColor == other.FColor) return;
+    if (sameFace) {
+        SetColor(other.FColor);
+        return;
+    }
     FName = other.FName;
     FHeight = other.FHeight;
     FStyle = other.FStyle;
@@ -168,6 +181,7 @@ void TCanvas::FillRect(const TRect& r) {
 
 void TCanvas::SelectFont() {
     SelectObject(FDC, Font.Handle());
+    Font.ReleaseReplacedHandles();  // no longer selected here
     SetTextColor(FDC, ColorToRGB(Font.Color()));
     SetTextAlign(FDC, TA_LEFT | TA_TOP | TA_NOUPDATECP);
     if (Brush.Style == TBrushStyle::bsClear) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/colors.h"
 #include "platform/geometry.h"
@@ -53,12 +54,17 @@ public:
 
     // The Windows font; owned by this object.
     HFONT Handle() const;
+    // Deletes the Windows fonts that changes replaced. A font still selected
+    // into a device context cannot be deleted, so a canvas calls this after
+    // it has selected the current one.
+    void ReleaseReplacedHandles() const noexcept;
 
     // Called after every change of the description.
     std::function<void()> OnChange;
 
 private:
-    void Changed();
+    // A change of the colour keeps the Windows font; others replace it.
+    void Changed(bool newHandle = true);
 
     std::string FName = "MS Sans Serif";
     int FHeight = 11;
@@ -66,6 +72,7 @@ private:
     TColor FColor = clWindowText;
     BYTE FCharset = kDefaultCharset;
     mutable HFONT FHandle = nullptr;
+    mutable std::vector<HFONT> FReplaced;
 };
 
 enum class TBrushStyle : std::uint8_t { bsSolid, bsClear };

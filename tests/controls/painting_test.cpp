@@ -116,6 +116,37 @@ TEST_F(Painting, WallpaperColumnsStaggerByAQuarterTile) {
                 20);
 }
 
+TEST_F(Painting, SmallTilesCoverTheWallAsTheLayoutSays) {
+    // Thousands of tiles: the wallpaper copies whole lines of tiles at once,
+    // and every pixel must still be the one its tile puts there.
+    TWallPaper wall(&form, "Wall");
+    wall.SetBounds(7, 9, 301, 203);
+    GradientPicture picture(5, 3);
+    wall.SetPicture(&picture);
+    wall.SetStretch(wsWall);
+    struct Case {
+        int hshift, vshift;
+    };
+    for (const Case c : {Case{30, 0}, Case{0, 45}, Case{0, 0}, Case{250, 0}}) {
+        wall.SetHShift(static_cast<std::uint16_t>(c.hshift));
+        wall.SetVShift(static_cast<std::uint16_t>(c.vshift));
+        ShowAndPaint();
+        const WindowCapture shot(form.Handle());
+        const int shift = c.hshift > 0 ? c.hshift : -c.vshift;
+        int wrong = 0;
+        ForEachWallLine(shift, 5, 3, 301, 203, [&](int first, int at) {
+            for (int along = 0; along < (shift > 0 ? 301 : 203); ++along)
+                for (int i = 0; i < (shift > 0 ? 3 : 5) && at + i < (shift > 0 ? 203 : 301); ++i) {
+                    const int x = shift > 0 ? along : at + i, y = shift > 0 ? at + i : along;
+                    const int px = shift > 0 ? (along - first) % 5 : i, py = shift > 0 ? i : (along - first) % 3;
+                    wrong += shot.Pixel(7 + x, 9 + y) != GradientPicture::Ref(px, py);
+                }
+        });
+        EXPECT_EQ(wrong, 0) << c.hshift << "/" << c.vshift;
+        if (c.hshift == 30) shot.Save("wallpaper-small-tiles");
+    }
+}
+
 TEST_F(Painting, WallpaperCentresALargePictureAndTruncatesTowardZero) {
     TWallPaper wall(&form, "Wall");
     wall.SetBounds(10, 10, 100, 50);
@@ -513,6 +544,23 @@ struct RecordingForm : TForm {
         OnDestroy = [&log] { log.push_back("destroy"); };
     }
 };
+
+TEST(Fonts, AReplacedFontIsDeletedOnceNoLongerSelected) {
+    // Deleting a font while a device context holds it fails on Windows and
+    // leaks it; the running label changes its canvas font on every tick.
+    TMemoryBitmap bitmap(50, 20);
+    TCanvas& canvas = bitmap.Canvas;
+    canvas.TextOut(0, 0, "a");
+    const HFONT first = canvas.Font.Handle();
+    canvas.Font.SetColor(clRed);  // the colour is not part of the Windows font
+    EXPECT_EQ(canvas.Font.Handle(), first);
+    canvas.Font.SetHeight(30);
+    EXPECT_EQ(GetObjectType(first), static_cast<DWORD>(OBJ_FONT));  // still selected: kept
+    canvas.TextOut(0, 0, "a");
+    EXPECT_NE(canvas.Font.Handle(), first);
+    EXPECT_EQ(GetCurrentObject(canvas.Handle(), OBJ_FONT), canvas.Font.Handle());
+    EXPECT_EQ(GetObjectType(first), 0u);  // gone once the new one took its place
+}
 
 TEST(Forms, MaximisedFillsTheScreenCentredStandsInTheMiddle) {
     TForm full("Full", TBorderStyle::bsNone);
