@@ -86,34 +86,35 @@ void ExpectTiles(const WindowCapture& shot, const TRect& area, const std::vector
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(Painting, WallpaperRowsStaggerByHalfATile) {
-    TWallPaper wall(&form, "Wall");
-    wall.SetBounds(10, 10, 100, 50);
-    GradientPicture picture(40, 20);
-    wall.SetPicture(&picture);
-    wall.SetStretch(wsWall);
-    wall.SetHShift(50);
-    ShowAndPaint();
-    WindowCapture shot(form.Handle());
-    shot.Save("wallpaper-hshift50");
-    ExpectTiles(shot, Bounds(10, 10, 100, 50),
-                {{0, 0}, {40, 0}, {80, 0}, {-20, 20}, {20, 20}, {60, 20}, {0, 40}, {40, 40}, {80, 40}}, 40, 20);
-    EXPECT_EQ(shot.Pixel(110, 30), RGB(255, 255, 255));  // nothing outside the control
-}
-
-TEST_F(Painting, WallpaperColumnsStaggerByAQuarterTile) {
-    TWallPaper wall(&form, "Wall");
-    wall.SetBounds(10, 10, 100, 50);
-    GradientPicture picture(40, 20);
-    wall.SetPicture(&picture);
-    wall.SetStretch(wsWall);
-    wall.SetVShift(25);
-    ShowAndPaint();
-    WindowCapture shot(form.Handle());
-    shot.Save("wallpaper-vshift25");
-    ExpectTiles(shot, Bounds(10, 10, 100, 50),
-                {{0, 0}, {0, 20}, {0, 40}, {40, -15}, {40, 5}, {40, 25}, {40, 45}, {80, -10}, {80, 10}, {80, 30}}, 40,
-                20);
+TEST_F(Painting, WallpaperTilesStaggeredByRowsAndByColumns) {
+    // Control 100 x 50, picture 40 x 20: rows staggered by half a tile, and
+    // columns by a quarter (5 pixels).
+    struct Case {
+        const char* name;
+        std::uint16_t hshift, vshift;
+        std::vector<TPoint> tiles;
+    };
+    const Case cases[] = {
+        {"wallpaper-hshift50", 50, 0,
+         {{0, 0}, {40, 0}, {80, 0}, {-20, 20}, {20, 20}, {60, 20}, {0, 40}, {40, 40}, {80, 40}}},
+        {"wallpaper-vshift25", 0, 25,
+         {{0, 0}, {0, 20}, {0, 40}, {40, -15}, {40, 5}, {40, 25}, {40, 45}, {80, -10}, {80, 10}, {80, 30}}},
+    };
+    for (const Case& c : cases) {
+        TWallPaper wall(&form, "Wall");
+        wall.SetBounds(10, 10, 100, 50);
+        GradientPicture picture(40, 20);
+        wall.SetPicture(&picture);
+        wall.SetStretch(wsWall);
+        wall.SetHShift(c.hshift);
+        wall.SetVShift(c.vshift);
+        ShowAndPaint();
+        const WindowCapture shot(form.Handle());
+        shot.Save(c.name);
+        SCOPED_TRACE(c.name);
+        ExpectTiles(shot, Bounds(10, 10, 100, 50), c.tiles, 40, 20);
+        EXPECT_EQ(shot.Pixel(110, 30), RGB(255, 255, 255));  // nothing outside the control
+    }
 }
 
 TEST_F(Painting, SmallTilesCoverTheWallAsTheLayoutSays) {
