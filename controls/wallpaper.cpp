@@ -43,33 +43,36 @@ void TWallPaper::Paint(TCanvas& canvas) {
     const int pw = PictureWidth(), ph = PictureHeight();
     if (pw <= 0 || ph <= 0) return;
     const long long tiles = (static_cast<long long>(Width()) / pw + 2) * (static_cast<long long>(Height()) / ph + 2);
-    if (Picture()->Transparent() || tiles < kTilesWorthAStrip)
+    if (Picture()->Transparent() || tiles < kTilesWorthAStrip || !PaintWallByStrips(canvas, pw, ph))
         ForEachWallTile(FShift, pw, ph, Width(), Height(), [&](const TRect& tile) { DrawPicture(canvas, tile); });
-    else
-        PaintWallByStrips(canvas, pw, ph);
 }
 
 // An opaque picture only: the strip holds the tiles of one line, one tile
-// longer than the control, and each line is the strip moved by its start.
-void TWallPaper::PaintWallByStrips(TCanvas& canvas, int pw, int ph) {
+// longer than the control and no thicker than it, and each line is the strip
+// moved by its start. False when there is no room for the strip.
+bool TWallPaper::PaintWallByStrips(TCanvas& canvas, int pw, int ph) {
     const bool rows = FShift > 0;
-    const int length = (rows ? Width() : Height()) + (rows ? pw : ph);
-    TMemoryBitmap strip(rows ? length : pw, rows ? ph : length);
+    const long long length = static_cast<long long>(rows ? Width() : Height()) + (rows ? pw : ph);
+    const int thickness = rows ? std::min(ph, Height()) : std::min(pw, Width());
+    if (length > 1 << 16 || thickness <= 0) return false;
+    TMemoryBitmap strip(rows ? static_cast<int>(length) : thickness, rows ? thickness : static_cast<int>(length));
+    if (!strip.Valid()) return false;
     DrawPicture(strip.Canvas, {0, 0, pw, ph});
     // Doubling the tiles already drawn takes a few copies, not one per tile.
     for (int done = rows ? pw : ph; done < length; done *= 2) {
-        const int more = std::min(done, length - done);
+        const int more = std::min(done, static_cast<int>(length) - done);
         if (rows)
-            strip.Canvas.CopyFrom(done, 0, strip.Canvas, {0, 0, more, ph});
+            strip.Canvas.CopyFrom(done, 0, strip.Canvas, {0, 0, more, thickness});
         else
-            strip.Canvas.CopyFrom(0, done, strip.Canvas, {0, 0, pw, more});
+            strip.Canvas.CopyFrom(0, done, strip.Canvas, {0, 0, thickness, more});
     }
     ForEachWallLine(FShift, pw, ph, Width(), Height(), [&](int first, int at) {
         if (rows)
-            canvas.CopyFrom(0, at, strip.Canvas, {-first, 0, -first + Width(), ph});
+            canvas.CopyFrom(0, at, strip.Canvas, {-first, 0, -first + Width(), thickness});
         else
-            canvas.CopyFrom(at, 0, strip.Canvas, {0, -first, pw, -first + Height()});
+            canvas.CopyFrom(at, 0, strip.Canvas, {0, -first, thickness, -first + Height()});
     });
+    return true;
 }
 
 }  // namespace kordalia

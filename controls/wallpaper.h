@@ -29,7 +29,7 @@ public:
     void Paint(TCanvas& canvas) override;
 
 private:
-    void PaintWallByStrips(TCanvas& canvas, int pw, int ph);
+    bool PaintWallByStrips(TCanvas& canvas, int pw, int ph);
 
     tWallStretch FWallMode = wsNone;
     std::int32_t FShift = 0;  // > 0: HShift; < 0: minus VShift

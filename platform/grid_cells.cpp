@@ -1,6 +1,7 @@
 #include "platform/grid_cells.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/exceptions.h"
 
@@ -36,6 +37,9 @@ void TGridLine::Clear() {
 void TGridCells::SetSize(int cols, int rows) {
     cols = std::max(cols, 0);
     rows = std::max(rows, 0);
+    // On a 32-bit system the product of two counts may not fit in an index.
+    if (cols > 0 && static_cast<std::uint64_t>(rows) > kMaxCells / static_cast<std::uint64_t>(cols))
+        throw Exception("Grid too large");
     std::vector<std::string> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
     for (int r = 0; r < std::min(rows, rows_); ++r)
         for (int c = 0; c < std::min(cols, cols_); ++c)

@@ -2,6 +2,7 @@
 // string lists over one row or one column.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,7 +40,11 @@ public:
 
     int ColCount() const noexcept { return cols_; }
     int RowCount() const noexcept { return rows_; }
-    // Keeps the text of every cell that stays inside the new size.
+    // The most cells a grid holds.
+    static constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 24;
+
+    // Keeps the text of every cell that stays inside the new size; a size of
+    // more than kMaxCells cells raises "Grid too large" and changes nothing.
     void SetSize(int cols, int rows);
 
     // Out-of-range cells raise EListError.

@@ -53,8 +53,10 @@ public:
 // logical screen (a screen without a size reaches as far as the image), with
 // its local colour table or the global one. The image's transparent colour and
 // the screen outside the image are transparent; colour indexes beyond the table
-// are black. Every image of the file must decode. Error: "GIF image is not
-// valid: " and giflib's description of the fault, or "GIF image is too large".
+// are black. Later images are read through to the trailer but not decoded, so
+// only one image's pixels are ever held; each image's size is checked before
+// its pixels are allocated. Error: "GIF image is not valid: " and giflib's
+// description of the fault, or "GIF image is too large".
 class TGIFImage final : public TGraphic {
 public:
     void LoadFromStream(TStream& stream) override;

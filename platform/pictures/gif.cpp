@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gif_lib.h>
 
@@ -40,16 +41,98 @@ struct CloseGif {
     }
 };
 
+// The first image of the file: its description, the graphics control block
+// that came before it, and its pixels (one colour index each, rows in order).
+struct FirstImage {
+    GifImageDesc desc{};
+    const ColorMapObject* map = nullptr;
+    GraphicsControlBlock control{};
+    std::vector<GifByteType> raster;
+};
+
+// Reads the extension's blocks; the first graphics control extension before
+// the image gives the transparent colour.
+void ReadExtension(GifFileType& gif, bool wanted, GraphicsControlBlock& control) {
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(&gif, &code, &block) != GIF_OK) Fail(gif.Error);
+    if (wanted && code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) != GIF_OK)
+        Fail(gif.Error);
+    while (block) {
+        if (DGifGetExtensionNext(&gif, &block) != GIF_OK) Fail(gif.Error);
+    }
+}
+
+// Decodes the image just described into index rows, interlaced or not. Its
+// size is checked before anything is allocated.
+std::vector<GifByteType> ReadRaster(GifFileType& gif) {
+    const GifImageDesc& desc = gif.Image;
+    const auto width = static_cast<std::uint64_t>(std::max(desc.Width, 0));
+    const auto height = static_cast<std::uint64_t>(std::max(desc.Height, 0));
+    if (width == 0 || height == 0) Fail(D_GIF_ERR_DATA_TOO_BIG);
+    if (pictures::TooManyPixels(width, height)) throw EInvalidGraphic(kTooLarge);
+    std::vector<GifByteType> raster(static_cast<std::size_t>(width * height));
+    auto readRow = [&](std::uint64_t y) {
+        if (DGifGetLine(&gif, raster.data() + y * width, static_cast<int>(width)) != GIF_OK) Fail(gif.Error);
+    };
+    if (desc.Interlace) {
+        constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (std::uint64_t y = kStart[pass]; y < height; y += kStep[pass]) readRow(y);
+    } else {
+        for (std::uint64_t y = 0; y < height; ++y) readRow(y);
+    }
+    return raster;
+}
+
+// Skips the compressed data of a later image without decoding it.
+void SkipRaster(GifFileType& gif) {
+    int codeSize = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetCode(&gif, &codeSize, &block) != GIF_OK) Fail(gif.Error);
+    while (block) {
+        if (DGifGetCodeNext(&gif, &block) != GIF_OK) Fail(gif.Error);
+    }
+}
+
+// Walks the file's records to its trailer: the first image is decoded, later
+// images only read through (so only one frame's pixels are ever held), and a
+// file cut short or without an image fails.
+FirstImage ReadFirstImage(GifFileType& gif) {
+    FirstImage first;
+    first.control.TransparentColor = NO_TRANSPARENT_COLOR;
+    bool haveImage = false;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(&gif, &type) != GIF_OK) Fail(gif.Error);
+        if (type == TERMINATE_RECORD_TYPE) break;
+        if (type == EXTENSION_RECORD_TYPE) {
+            ReadExtension(gif, !haveImage, first.control);
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(&gif) != GIF_OK) Fail(gif.Error);
+            if (haveImage) {
+                SkipRaster(gif);
+                continue;
+            }
+            first.raster = ReadRaster(gif);
+            first.desc = gif.Image;
+            first.map = gif.Image.ColorMap ? gif.Image.ColorMap : gif.SColorMap;
+            haveImage = true;
+        } else {
+            Fail(D_GIF_ERR_WRONG_RECORD);
+        }
+    }
+    if (!haveImage) Fail(D_GIF_ERR_NO_IMAG_DSCR);
+    return first;
+}
+
 // The first image on a canvas of the logical screen's size, transparent where
 // the image does not cover it.
-PixelImage FirstImageOnScreen(GifFileType& gif) {
-    const SavedImage& frame = gif.SavedImages[0];
-    const GifImageDesc& desc = frame.ImageDesc;
-    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif.SColorMap;
+PixelImage FirstImageOnScreen(const GifFileType& gif, const FirstImage& frame) {
+    const GifImageDesc& desc = frame.desc;
+    const ColorMapObject* map = frame.map;
     if (!map) Fail(D_GIF_ERR_NO_COLOR_MAP);
-    GraphicsControlBlock control{};
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    DGifSavedExtensionToGCB(&gif, 0, &control);
+    const GraphicsControlBlock& control = frame.control;
 
     const std::uint64_t left = static_cast<std::uint64_t>(desc.Left), top = static_cast<std::uint64_t>(desc.Top);
     const std::uint64_t frameWidth = static_cast<std::uint64_t>(desc.Width);
@@ -66,7 +149,7 @@ PixelImage FirstImageOnScreen(GifFileType& gif) {
     const std::uint64_t rows = top < height ? std::min(frameHeight, height - top) : 0;
     const std::uint64_t columns = left < width ? std::min(frameWidth, width - left) : 0;
     for (std::uint64_t y = 0; y < rows; ++y) {
-        const GifByteType* src = frame.RasterBits + y * frameWidth;
+        const GifByteType* src = frame.raster.data() + y * frameWidth;
         std::uint32_t* dst = image.Pixels.data() + (top + y) * width + left;
         for (std::uint64_t x = 0; x < columns; ++x) {
             const int index = src[x];
@@ -91,8 +174,8 @@ void TGIFImage::LoadFromStream(TStream& stream) {
     // The screen is known before any image is read; refuse an absurd one early.
     if (pictures::TooManyPixels(static_cast<std::uint64_t>(gif->SWidth), static_cast<std::uint64_t>(gif->SHeight)))
         throw EInvalidGraphic(kTooLarge);
-    if (DGifSlurp(gif.get()) != GIF_OK) Fail(gif->Error);
-    FImage = FirstImageOnScreen(*gif);
+    const FirstImage first = ReadFirstImage(*gif);
+    FImage = FirstImageOnScreen(*gif, first);
 }
 
 }  // namespace kordalia

@@ -39,7 +39,7 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void RegisterWindowClass() {
     static const bool registered = [] {
         WNDCLASSW wc{};
-        wc.style = CS_DBLCLKS;
+        wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
         wc.lpfnWndProc = ControlWindowProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
@@ -66,9 +66,17 @@ TControl::~TControl() {
 void TControl::SetBounds(int left, int top, int width, int height) {
     const TRect r = Bounds(left, top, std::max(width, 0), std::max(height, 0));
     if (r == FBounds) return;
+    ReplaceBounds(r);
+    if (FAlign != TAlign::alNone) RequestRealign();
+}
+
+void TControl::ReplaceBounds(const TRect& r) {
+    // A control without a window leaves its old place to be repainted.
+    const bool graphic = dynamic_cast<TGraphicControl*>(this) != nullptr;
+    if (graphic) Invalidate();
     FBounds = r;
     BoundsChanged();
-    if (FAlign != TAlign::alNone) RequestRealign();
+    if (graphic) Invalidate();
 }
 
 void TControl::SetAlign(TAlign align) {
@@ -121,17 +129,17 @@ void TGraphicControl::Invalidate() {
     InvalidateRect(parent->Handle(), &r, TRUE);
 }
 
+void TGraphicControl::VisibleChanged() { Invalidate(); }
+
 void TGraphicControl::Repaint() {
     TWinControl* parent = Parent();
     if (!parent || !parent->Handle() || !Visible()) return;
-    HDC dc = GetDC(parent->Handle());
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, Left(), Top(), Left() + Width(), Top() + Height());
-    SetViewportOrgEx(dc, Left(), Top(), nullptr);
-    TCanvas canvas(dc);
+    const TWindowDC dc(parent->Handle());
+    const TSavedDC saved(dc.Handle());
+    IntersectClipRect(dc.Handle(), Left(), Top(), Left() + Width(), Top() + Height());
+    OffsetViewportOrgEx(dc.Handle(), Left(), Top(), nullptr);
+    TCanvas canvas(dc.Handle());
     Paint(canvas);
-    RestoreDC(dc, saved);
-    ReleaseDC(parent->Handle(), dc);
 }
 
 TCanvas& TGraphicControl::MeasureCanvas() {
@@ -145,11 +153,17 @@ TWinControl::TWinControl(TWinControl* parent, std::string name) : TControl(paren
 
 TWinControl::~TWinControl() {
     if (!FHandle) return;
+    HWND hwnd = FHandle;
+    ReleaseWindowProperties();
+    if (FSystemProc) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FSystemProc));
+    FHandle = nullptr;
+    DestroyWindow(hwnd);
+}
+
+void TWinControl::ReleaseWindowProperties() noexcept {
     RemovePropW(FHandle, kControlProp);
     if (ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(FHandle, kNameProp))))
         GlobalDeleteAtom(atom);
-    if (FSystemProc) SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FSystemProc));
-    DestroyWindow(FHandle);
 }
 
 TWinControl* TWinControl::FromHandle(HWND hwnd) noexcept {
@@ -195,10 +209,13 @@ LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         break;
     case WM_PAINT:
         if (FOwnClass) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(FHandle, &ps);
-            Paint(dc, ps.rcPaint);
-            EndPaint(FHandle, &ps);
+            struct PaintScope {
+                HWND hwnd;
+                PAINTSTRUCT ps;
+                explicit PaintScope(HWND h) : hwnd(h) { BeginPaint(hwnd, &ps); }
+                ~PaintScope() { EndPaint(hwnd, &ps); }
+            } scope(FHandle);
+            Paint(scope.ps.hdc, scope.ps.rcPaint);
             return 0;
         }
         break;
@@ -228,8 +245,9 @@ LRESULT TWinControl::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         }
         break;
     case WM_NCDESTROY: {
+        // The window goes with its parent, before this object.
         const LRESULT result = DefaultHandler(msg, wp, lp);
-        RemovePropW(FHandle, kControlProp);
+        ReleaseWindowProperties();
         FHandle = nullptr;
         return result;
     }
@@ -243,7 +261,6 @@ void TWinControl::Paint(HDC dc, const RECT& update) {
     {
         TCanvas canvas(dc);
         PaintWindow(canvas);
-        SelectObject(dc, GetStockObject(SYSTEM_FONT));
     }
     for (TControl* child : FControls) {
         auto* graphic = dynamic_cast<TGraphicControl*>(child);
@@ -251,15 +268,11 @@ void TWinControl::Paint(HDC dc, const RECT& update) {
         const TRect b = graphic->BoundsRect();
         RECT cr{b.Left, b.Top, b.Right, b.Bottom}, hit;
         if (!IntersectRect(&hit, &cr, &update)) continue;
-        const int saved = SaveDC(dc);
+        const TSavedDC saved(dc);
         IntersectClipRect(dc, b.Left, b.Top, b.Right, b.Bottom);
-        SetViewportOrgEx(dc, b.Left, b.Top, nullptr);
-        {
-            TCanvas canvas(dc);
-            graphic->Paint(canvas);
-            SelectObject(dc, GetStockObject(SYSTEM_FONT));
-        }
-        RestoreDC(dc, saved);
+        OffsetViewportOrgEx(dc, b.Left, b.Top, nullptr);
+        TCanvas canvas(dc);
+        graphic->Paint(canvas);
     }
 }
 
@@ -326,8 +339,7 @@ void TWinControl::Realign() {
     for (std::size_t i = 0; i < aligned.size(); ++i) {
         TControl* child = aligned[i];
         if (items[i].Bounds == child->FBounds) continue;
-        child->FBounds = items[i].Bounds;
-        child->BoundsChanged();
+        child->ReplaceBounds(items[i].Bounds);
     }
     FAligning = false;
 }
@@ -423,20 +435,12 @@ LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
 
 void TLabel::PaintWindow(TCanvas& canvas) {
     TWinControl::PaintWindow(canvas);
-    HDC dc = canvas.Handle();
-    SelectObject(dc, Font.Handle());
-    Font.ReleaseReplacedHandles();
-    SetTextColor(dc, ColorToRGB(Font.Color()));
-    SetBkMode(dc, TRANSPARENT);
-    const int n = GetWindowTextLengthW(Handle());
-    std::wstring text(static_cast<std::size_t>(n) + 1, L'\0');
-    GetWindowTextW(Handle(), text.data(), n + 1);
     UINT format = DT_NOPREFIX | DT_EXPANDTABS;
     if (WordWrap) format |= DT_WORDBREAK;
     if (Alignment == TAlignment::taCenter) format |= DT_CENTER;
     if (Alignment == TAlignment::taRightJustify) format |= DT_RIGHT;
-    RECT r{0, 0, Width(), Height()};
-    DrawTextW(dc, text.c_str(), n, &r, format);
+    canvas.Font.Assign(Font);
+    canvas.DrawText({0, 0, Width(), Height()}, Caption(), format);
 }
 
 // ---- TButton
@@ -529,8 +533,14 @@ class TRichEdit::DocumentLines : public TStrings {
 public:
     explicit DocumentLines(TRichEdit& edit) : edit_(edit) {}
     int Count() const override { return static_cast<int>(Split().size()); }
+    // The lines are split anew only when the document changed, so the
+    // entries handed out stay valid until then.
     const std::string& Strings(int index) const override {
-        cache_ = Split();
+        const std::string text = edit_.PlainText();
+        if (text != cachedText_) {
+            cache_ = Split();
+            cachedText_ = text;
+        }
         if (index < 0 || index >= static_cast<int>(cache_.size())) throw EListError(index);
         return cache_[static_cast<std::size_t>(index)];
     }
@@ -573,6 +583,7 @@ private:
 
     TRichEdit& edit_;
     mutable std::vector<std::string> cache_;
+    mutable std::string cachedText_;
 };
 
 namespace {

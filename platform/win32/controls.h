@@ -76,6 +76,7 @@ protected:
     virtual void FontChanged() { Invalidate(); }
     void RequestRealign();
     TRect& BoundsField() noexcept { return FBounds; }
+    void ReplaceBounds(const TRect& r);
 
 private:
     friend class TWinControl;
@@ -107,6 +108,7 @@ public:
 protected:
     // A canvas for measuring while no paint runs (screen-compatible).
     TCanvas& MeasureCanvas();
+    void VisibleChanged() override;
 
 private:
     std::unique_ptr<TMemoryBitmap> FMeasure;
@@ -171,6 +173,7 @@ private:
     friend class TControl;
     friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
     void Paint(HDC dc, const RECT& update);
+    void ReleaseWindowProperties() noexcept;
 
     HWND FHandle = nullptr;
     WNDPROC FSystemProc = nullptr;  // the system class's procedure, for system windows

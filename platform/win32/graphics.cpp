@@ -13,9 +13,7 @@ COLORREF ColorToRGB(TColor color) noexcept {
 }
 
 int ScreenPixelsPerInch() noexcept {
-    HDC dc = GetDC(nullptr);
-    const int ppi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
+    const int ppi = GetDeviceCaps(TWindowDC(nullptr).Handle(), LOGPIXELSY);
     return ppi > 0 ? ppi : 96;
 }
 
@@ -179,6 +177,11 @@ void TCanvas::FillRect(const TRect& r) {
     DeleteObject(brush);
 }
 
+void TCanvas::ReleaseFont() noexcept {
+    if (FDC && Font.CurrentHandle() && GetCurrentObject(FDC, OBJ_FONT) == Font.CurrentHandle())
+        SelectObject(FDC, GetStockObject(SYSTEM_FONT));
+}
+
 void TCanvas::SelectFont() {
     SelectObject(FDC, Font.Handle());
     Font.ReleaseReplacedHandles();  // no longer selected here
@@ -204,6 +207,14 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text, UI
     const std::wstring w = WideFromCp1251(text);
     const RECT rc{r.Left, r.Top, r.Right, r.Bottom};
     ExtTextOutW(FDC, x, y, options, &rc, w.c_str(), static_cast<UINT>(w.size()), nullptr);
+}
+
+void TCanvas::DrawText(const TRect& r, const std::string& text, UINT format) {
+    SelectFont();
+    SetBkMode(FDC, TRANSPARENT);
+    const std::wstring w = WideFromCp1251(text);
+    RECT rc{r.Left, r.Top, r.Right, r.Bottom};
+    ::DrawTextW(FDC, w.c_str(), static_cast<int>(w.size()), &rc, format);
 }
 
 SIZE TCanvas::TextExtent(const std::string& text) {
@@ -245,20 +256,19 @@ void TCanvas::CopyFrom(int x, int y, const TCanvas& source, const TRect& from) {
 // ---- TMemoryBitmap
 
 TMemoryBitmap::TMemoryBitmap(int width, int height) : FWidth(std::max(width, 1)), FHeight(std::max(height, 1)) {
-    HDC screen = GetDC(nullptr);
-    FBitmap = CreateCompatibleBitmap(screen, FWidth, FHeight);
-    HDC dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
+    TWindowDC screen(nullptr);
+    FBitmap = CreateCompatibleBitmap(screen.Handle(), FWidth, FHeight);
+    HDC dc = CreateCompatibleDC(screen.Handle());
     FOldBitmap = SelectObject(dc, FBitmap);
     Canvas.SetHandle(dc);
 }
 
 TMemoryBitmap::~TMemoryBitmap() {
     HDC dc = Canvas.Handle();
-    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    Canvas.SetHandle(nullptr);
     SelectObject(dc, FOldBitmap);
     DeleteDC(dc);
-    DeleteObject(FBitmap);
+    if (FBitmap) DeleteObject(FBitmap);
 }
 
 }  // namespace kordalia

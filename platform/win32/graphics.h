@@ -54,6 +54,8 @@ public:
 
     // The Windows font; owned by this object.
     HFONT Handle() const;
+    // The Windows font if one has been made, else none.
+    HFONT CurrentHandle() const noexcept { return FHandle; }
     // Deletes the Windows fonts that changes replaced. A font still selected
     // into a device context cannot be deleted, so a canvas calls this after
     // it has selected the current one.
@@ -111,9 +113,15 @@ public:
     explicit TCanvas(HDC dc = nullptr) : FDC(dc) {}
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
+    // Lets go of its font in the device context, so the font can be deleted.
+    ~TCanvas() { ReleaseFont(); }
 
     HDC Handle() const noexcept { return FDC; }
-    void SetHandle(HDC dc) noexcept { FDC = dc; }
+    // Another device context; the canvas's font leaves the one it had.
+    void SetHandle(HDC dc) noexcept {
+        ReleaseFont();
+        FDC = dc;
+    }
 
     TFont Font;
     TBrush Brush;
@@ -126,6 +134,9 @@ public:
     // ExtTextOutW with its options (ETO_CLIPPED, ETO_OPAQUE) and rectangle,
     // the brush colour as background.
     void TextRect(const TRect& r, int x, int y, const std::string& text, UINT options);
+    // DrawTextW of the text in the rectangle with its format flags, the
+    // background left as it is.
+    void DrawText(const TRect& r, const std::string& text, UINT format);
     SIZE TextExtent(const std::string& text);
     int TextWidth(const std::string& text) { return TextExtent(text).cx; }
     int TextHeight(const std::string& text) { return TextExtent(text).cy; }
@@ -138,7 +149,36 @@ public:
 
 private:
     void SelectFont();
+    void ReleaseFont() noexcept;
 
+    HDC FDC;
+};
+
+// A device context's state saved for a scope and restored at its end, also
+// when a painting handler raises.
+class TSavedDC {
+public:
+    explicit TSavedDC(HDC dc) : FDC(dc), FSaved(SaveDC(dc)) {}
+    TSavedDC(const TSavedDC&) = delete;
+    TSavedDC& operator=(const TSavedDC&) = delete;
+    ~TSavedDC() { RestoreDC(FDC, FSaved); }
+
+private:
+    HDC FDC;
+    int FSaved;
+};
+
+// A window's device context (GetDC) for a scope.
+class TWindowDC {
+public:
+    explicit TWindowDC(HWND hwnd) : FWindow(hwnd), FDC(GetDC(hwnd)) {}
+    TWindowDC(const TWindowDC&) = delete;
+    TWindowDC& operator=(const TWindowDC&) = delete;
+    ~TWindowDC() { ReleaseDC(FWindow, FDC); }
+    HDC Handle() const noexcept { return FDC; }
+
+private:
+    HWND FWindow;
     HDC FDC;
 };
 
@@ -152,6 +192,8 @@ public:
 
     int Width() const noexcept { return FWidth; }
     int Height() const noexcept { return FHeight; }
+    // False when the system had no room for the bitmap; drawing on it then does nothing.
+    bool Valid() const noexcept { return FBitmap != nullptr; }
     TCanvas Canvas;
 
 private:

@@ -35,6 +35,11 @@ PixelImage CaptureWindow(HWND hwnd) {
     bi.bmiHeader = TopDownHeader(image.Width, image.Height);
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(windowDC, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib) {
+        DeleteDC(memDC);
+        ReleaseDC(hwnd, windowDC);
+        return {};
+    }
     HGDIOBJ old = SelectObject(memDC, dib);
     BitBlt(memDC, 0, 0, image.Width, image.Height, windowDC, 0, 0, SRCCOPY);
     GdiFlush();

@@ -104,10 +104,10 @@ void TStringGrid::SetRowCount(int count) {
 }
 
 void TStringGrid::ChangeSize(int cols, int rows) {
+    FCells.SetSize(cols, rows);  // first: a size too large changes nothing
     if (FEditing && (FCol >= cols || FRow >= rows)) HideEditor(false);
     FRowLists.clear();
     FColLists.clear();
-    FCells.SetSize(cols, rows);
     FFixedCols = std::min(FFixedCols, cols - 1);
     FFixedRows = std::min(FFixedRows, rows - 1);
     FCol = std::clamp(FCol, FFixedCols, cols - 1);
@@ -503,8 +503,6 @@ void TStringGrid::PrepareCanvas(TGridDrawState state) {
     }
     Canvas.Brush.Color = brush;
     Canvas.Brush.Style = TBrushStyle::bsSolid;
-    // The font handle may be selected into the device context; a new colour would free it.
-    SelectObject(Canvas.Handle(), GetStockObject(SYSTEM_FONT));
     Canvas.Font.SetColor(text);
 }
 
@@ -518,10 +516,11 @@ void TStringGrid::PaintCell(int col, int row, const TRect& rect, const TRect& cl
     const bool focused = current && (Focused() || (FEditor && GetFocus() == FEditor->Handle()));
     const TGridDrawState state = (fixed ? gdFixed : 0u) | (current ? gdSelected : 0u) | (focused ? gdFocused : 0u);
 
-    const int saved = SaveDC(Canvas.Handle());
-    PrepareCanvas(state);
-    DrawCell(col, row, rect, state);
-    RestoreDC(Canvas.Handle(), saved);
+    {
+        const TSavedDC saved(Canvas.Handle());
+        PrepareCanvas(state);
+        DrawCell(col, row, rect, state);
+    }
 
     HDC dc = Canvas.Handle();
     if (FDefaultDrawing && fixed) {
@@ -545,7 +544,11 @@ void TStringGrid::PaintCell(int col, int row, const TRect& rect, const TRect& cl
 void TStringGrid::PaintWindow(TCanvas& canvas) {
     HDC dc = canvas.Handle();
     Canvas.SetHandle(dc);
-    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    // The grid's canvas lets go of the device context however painting ends.
+    struct Unbind {
+        TCanvas& c;
+        ~Unbind() { c.SetHandle(nullptr); }
+    } unbind{Canvas};
     Canvas.Font.Assign(Font);
     const TRect clip = Canvas.ClipRect();
     const int width = ClientWidth(), height = ClientHeight();
@@ -569,8 +572,6 @@ void TStringGrid::PaintWindow(TCanvas& canvas) {
     Canvas.Brush.Style = TBrushStyle::bsSolid;
     Canvas.FillRect({right, 0, width, height});
     Canvas.FillRect({0, bottom, right, height});
-    SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    Canvas.SetHandle(nullptr);
 }
 
 void TStringGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState state) {

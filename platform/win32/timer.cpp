@@ -2,16 +2,26 @@
 
 #include <windows.h>
 
+#include <map>
+
 #include "platform/win32/application.h"
 
 namespace kordalia {
 namespace {
 
+// The live timers by id. A WM_TIMER carries only a number, which any program
+// can post; a number that names no live timer is ignored.
+std::map<UINT_PTR, TTimer*>& LiveTimers() {
+    static std::map<UINT_PTR, TTimer*> timers;
+    return timers;
+}
+
 LRESULT CALLBACK TimerWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_TIMER) {
-        // The timer's id is the address of its TTimer; it is killed before the object goes.
+        const auto it = LiveTimers().find(wp);
+        if (it == LiveTimers().end() || lp != 0) return 0;
         try {
-            reinterpret_cast<TTimer*>(wp)->Tick();
+            it->second->Tick();
         } catch (...) {
             HandleException();
         }
@@ -33,10 +43,18 @@ HWND TimerWindow() {
     return window;
 }
 
+UINT_PTR NextTimerId() {
+    static UINT_PTR next = 0;
+    return ++next;
+}
+
 }  // namespace
 
+TTimer::TTimer() : FId(NextTimerId()) { LiveTimers()[FId] = this; }
+
 TTimer::~TTimer() {
-    if (FRunning) KillTimer(TimerWindow(), reinterpret_cast<UINT_PTR>(this));
+    if (FRunning) KillTimer(TimerWindow(), FId);
+    LiveTimers().erase(FId);
 }
 
 void TTimer::SetEnabled(bool enabled) {
@@ -52,16 +70,23 @@ void TTimer::SetInterval(unsigned interval) {
 }
 
 void TTimer::Update() {
-    const UINT_PTR id = reinterpret_cast<UINT_PTR>(this);
     if (FRunning) {
-        KillTimer(TimerWindow(), id);
+        KillTimer(TimerWindow(), FId);
         FRunning = false;
     }
-    if (FEnabled && FInterval > 0) FRunning = SetTimer(TimerWindow(), id, FInterval, nullptr) != 0;
+    if (FEnabled && FInterval > 0) FRunning = SetTimer(TimerWindow(), FId, FInterval, nullptr) != 0;
 }
 
 void TTimer::Tick() {
-    if (FEnabled && OnTimer) OnTimer();
+    // A tick whose handler is still running (it shows an error box, say)
+    // lets the ticks that come meanwhile pass.
+    if (!FEnabled || !OnTimer || FInTick) return;
+    FInTick = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{FInTick};
+    OnTimer();
 }
 
 }  // namespace kordalia

@@ -1,13 +1,15 @@
-// A periodic tick on the main thread, delivered by the message loop.
+// A periodic tick on the main thread, delivered by the message loop. A new
+// timer is disabled, with an interval of 1000 ms.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 namespace kordalia {
 
 class TTimer {
 public:
-    TTimer() = default;
+    TTimer();
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
     ~TTimer();
@@ -27,9 +29,11 @@ public:
 private:
     void Update();
 
-    bool FEnabled = true;
+    const std::uintptr_t FId;
+    bool FEnabled = false;
     unsigned FInterval = 1000;
     bool FRunning = false;
+    bool FInTick = false;
 };
 
 }  // namespace kordalia

@@ -224,6 +224,12 @@ TEST(GridCells, LiveLinesAndResizing) {
     cells.SetSize(2, 3);
     EXPECT_THROW(cells.Cell(2, 0), EListError);
     EXPECT_EQ(cells.Rows(0).Count(), 2);
+
+    // 65536 x 65536 cells would wrap a 32-bit index to 0.
+    TGridCells one(65536, 1);
+    EXPECT_THROW(one.SetSize(65536, 65536), Exception);
+    EXPECT_EQ(one.RowCount(), 1);
+    EXPECT_EQ(one.ColCount(), 65536);
 }
 
 TEST(TitleGridNumbers, FormatAndRenumber) {

@@ -12,6 +12,7 @@
 #include "platform/cp1251.h"
 #include "platform/win32/application.h"
 #include "platform/win32/controls.h"
+#include "platform/win32/timer.h"
 #include "platform/win32/wide.h"
 #include "tests/controls/window_capture.h"
 
@@ -545,6 +546,61 @@ struct RecordingForm : TForm {
         OnDestroy = [&log] { log.push_back("destroy"); };
     }
 };
+
+TEST_F(Painting, AHiddenOrMovedPictureLeavesNothingBehind) {
+    TImage image(&form, "iP2");
+    ColourPicture red(1, 1, {0xFFFF0000});
+    image.SetPicture(&red);
+    image.SetStretch(true);
+    image.SetBounds(0, 0, 20, 20);
+    ShowAndPaint();
+    EXPECT_EQ(WindowCapture(form.Handle()).Pixel(10, 10), RGB(255, 0, 0));
+    image.SetBounds(40, 0, 20, 20);
+    form.Update();
+    WindowCapture moved(form.Handle());
+    EXPECT_EQ(moved.Pixel(10, 10), RGB(255, 255, 255));
+    EXPECT_EQ(moved.Pixel(50, 10), RGB(255, 0, 0));
+    image.Hide();
+    form.Update();
+    EXPECT_EQ(WindowCapture(form.Handle()).Pixel(50, 10), RGB(255, 255, 255));
+}
+
+TEST(Timers, ForeignTimerMessagesAndTicksDuringATickAreIgnored) {
+    TTimer timer;
+    int ticks = 0, nested = 0;
+    bool inside = false;
+    timer.OnTimer = [&] {
+        nested += inside;
+        ++ticks;
+        if (ticks > 1) return;
+        // The first tick runs a message loop of its own, as an error box does.
+        inside = true;
+        for (int i = 0; i < 20; ++i) {
+            Sleep(5);
+            PumpMessages();
+        }
+        inside = false;
+    };
+    timer.SetInterval(1);
+    timer.SetEnabled(true);
+    for (int i = 0; i < 100 && ticks < 3; ++i) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        PumpMessages();
+    }
+    timer.SetEnabled(false);
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(nested, 0);
+
+    // Any program can post WM_TIMER to our timer window; a number that names
+    // no live timer does nothing.
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"KordaliaTimers", nullptr);
+    ASSERT_NE(window, nullptr);
+    const int before = ticks;
+    PostMessageW(window, WM_TIMER, 0xDEADBEEF, 0);
+    PostMessageW(window, WM_TIMER, 1, 0x12345678);
+    PumpMessages();
+    EXPECT_EQ(ticks, before);
+}
 
 TEST(Fonts, AReplacedFontIsDeletedOnceNoLongerSelected) {
     // Deleting a font while a device context holds it fails on Windows and

@@ -227,6 +227,28 @@ TEST(Pictures, GifImageOnItsLogicalScreen) {
     }
 }
 
+TEST(Pictures, GifShowsItsFirstImageAndOnlyReadsThroughTheOthers) {
+    // gif-ref.gif with its one image repeated: the second image is read to
+    // the trailer but never decoded, so its size costs nothing.
+    const Bytes one = Fixture("gif-ref.gif");
+    const Bytes descriptor = {0x2C, 0, 0, 0, 0, 6, 0, 3, 0};
+    const std::size_t image = Find(one, descriptor);
+    Bytes two(one.begin(), one.end() - 1);  // without the trailer
+    two.insert(two.end(), one.begin() + static_cast<std::ptrdiff_t>(image), one.end() - 1);
+    two.push_back(0x3B);
+    const auto first = Decode(PictureKind::Gif, one);
+    const auto both = Decode(PictureKind::Gif, two);
+    EXPECT_EQ(both->Image().Pixels, first->Image().Pixels);
+
+    Bytes hugeSecond = two;
+    const std::size_t second = image + (one.size() - 1 - image);
+    std::fill_n(hugeSecond.begin() + static_cast<std::ptrdiff_t>(second) + 5, 4, 0xFF);  // 65535 x 65535
+    EXPECT_EQ(Decode(PictureKind::Gif, hugeSecond)->Image().Pixels, first->Image().Pixels);
+
+    const Bytes cutInSecond(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(second + 12));
+    EXPECT_TRUE(Refusal(PictureKind::Gif, cutInSecond).starts_with("GIF image is not valid"));
+}
+
 TEST(Pictures, GiflibsOwnPictures) {
     const auto plain = Decode("gl-treescap.gif");
     const auto interlaced = Decode("gl-treescap-interlaced.gif");
@@ -510,7 +532,7 @@ TEST(Pictures, HostileGifs) {
     ExpectRefused({
         {"gif-ref.gif", "not GIF", {{{}, 0, {'G', 'I', 'X'}}}, bad + ": Data is not in GIF format"},
         {"gif-ref.gif", "a screen of 65535 x 65535", {{{}, 6, {0xFF, 0xFF, 0xFF, 0xFF}}}, "GIF image is too large"},
-        {"gif-ref.gif", "an image of 65535 x 65535", {{image, 5, {0xFF, 0xFF, 0xFF, 0xFF}}}, bad + "..."},
+        {"gif-ref.gif", "an image of 65535 x 65535, refused before its pixels", {{image, 5, {0xFF, 0xFF, 0xFF, 0xFF}}}, "GIF image is too large"},
         {"gif-ref.gif", "an image of width 0", {{image, 5, Le16(0)}}, bad + "..."},
         {"gif-ref.gif", "an image longer than its data", {{image, 7, Le16(300)}}, bad + "..."},
         {"gif-ref.gif", "LZW codes of 13 bits", {{image, 10, {12}}}, bad + "..."},
