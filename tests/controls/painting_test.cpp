@@ -406,7 +406,7 @@ TEST_F(Painting, ANewLabelShowsOnlyItsBackground) {
     EXPECT_EQ(label.CurrentLine(), "Running_label");
     EXPECT_FALSE(label.Active());
     EXPECT_EQ(label.Interval(), 200);
-    const WindowCapture shot(form.Handle(), RECT{0, 0, 105, 20});
+    const WindowCapture shot(form.Handle());
     const COLORREF face = GetSysColor(COLOR_BTNFACE);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 105; ++x) ASSERT_EQ(shot.Pixel(x, y), face) << x << "," << y;
