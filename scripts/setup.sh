@@ -20,6 +20,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libjpeg62-turbo-dev libgif-dev libpng-dev
   clang libclang-rt-14-dev
+  osslsigncode openssl nsis
 )
 
 ensure_deb_src() {
@@ -75,6 +76,18 @@ fetch_source() {  # fetch_source PACKAGE -> prints the unpacked folder
   echo "$dir"
 }
 
+# Picture libraries for the installer stub: every function in its own section,
+# so that the linker keeps only what the stub calls; libjpeg-turbo without its
+# SIMD code, which would be 180 KB of every release (decoding one wallpaper
+# does not need it). A change of these flags bumps the stamp, so that existing
+# caches build the libraries again.
+lib_cflags="-O2 -ffunction-sections -fdata-sections"
+lib_stamp="$prefix/.picture-libs-v2"
+rebuild_changed_libs() {
+  [ -f "$lib_stamp" ] && return
+  rm -f "$prefix/lib/libjpeg.a" "$prefix/lib/libgif.a" "$prefix/lib/libz.a" "$prefix/lib/libpng.a"
+}
+
 build_libjpeg() {
   [ -f "$prefix/lib/libjpeg.a" ] && return
   log "cross-building libjpeg-turbo"
@@ -83,7 +96,8 @@ build_libjpeg() {
   cmake -S "$dir" -B "$cache/build-jpeg" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
+    -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF \
+    -DCMAKE_C_FLAGS_RELEASE="$lib_cflags -DNDEBUG" \
     -DCMAKE_SYSTEM_PROCESSOR=i686 >/dev/null
   cmake --build "$cache/build-jpeg" >/dev/null
   cmake --install "$cache/build-jpeg" >/dev/null
@@ -97,7 +111,7 @@ build_giflib() {
   local f
   for f in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
     [ -f "$dir/$f.c" ] || continue
-    i686-w64-mingw32-gcc-posix -O2 -c "$dir/$f.c" -I"$dir" -o "$out/$f.o"
+    i686-w64-mingw32-gcc-posix $lib_cflags -c "$dir/$f.c" -I"$dir" -o "$out/$f.o"
   done
   i686-w64-mingw32-ar rcs "$prefix/lib/libgif.a" "$out"/*.o
   cp "$dir/gif_lib.h" "$prefix/include/"
@@ -111,7 +125,7 @@ build_zlib() {
   local f
   for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees \
            trees uncompr zutil; do
-    i686-w64-mingw32-gcc-posix -O2 -c "$dir/$f.c" -I"$dir" -o "$out/$f.o"
+    i686-w64-mingw32-gcc-posix $lib_cflags -c "$dir/$f.c" -I"$dir" -o "$out/$f.o"
   done
   i686-w64-mingw32-ar rcs "$prefix/lib/libz.a" "$out"/*.o
   cp "$dir/zlib.h" "$dir/zconf.h" "$prefix/include/"
@@ -126,7 +140,7 @@ build_libpng() {  # after build_zlib: libpng includes zlib.h from the prefix
   local f
   for f in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans \
            pngwio pngwrite pngwtran pngwutil; do
-    i686-w64-mingw32-gcc-posix -O2 -c "$dir/$f.c" -I"$out" -I"$dir" -I"$prefix/include" -o "$out/$f.o"
+    i686-w64-mingw32-gcc-posix $lib_cflags -c "$dir/$f.c" -I"$out" -I"$dir" -I"$prefix/include" -o "$out/$f.o"
   done
   i686-w64-mingw32-ar rcs "$prefix/lib/libpng.a" "$out"/*.o
   cp "$dir/png.h" "$dir/pngconf.h" "$out/pnglibconf.h" "$prefix/include/"
@@ -162,10 +176,12 @@ make_wine_prefix() {
 }
 
 install_packages
+rebuild_changed_libs
 build_libjpeg
 build_giflib
 build_zlib
 build_libpng
+touch "$lib_stamp"
 build_googletest
 make_wine_prefix
 log "ready"

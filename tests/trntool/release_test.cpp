@@ -1,7 +1,7 @@
-// installer and check: the image-size rule on synthetic executables, releases
-// made from a good stub, and every refusal leaving no output behind.
-#include <cstring>
-
+// installer and check on synthetic executables (the header reading itself is
+// tested in tests/platform/pe_image_test.cpp): releases made from a good stub,
+// signed releases, and every refusal leaving no output behind.
+#include "tests/support/synthetic_pe.h"
 #include "tools/trntool/release.h"
 #include "trntool_test_support.h"
 
@@ -10,68 +10,8 @@ namespace {
 
 using ::testing::HasSubstr;
 
-void PutLe32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-struct PeFields {
-    std::size_t fileSize = 1024;
-    std::uint32_t signatureAt = 0x80;
-    std::uint32_t code = 0x200;  // SizeOfCode
-    std::uint32_t data = 0x100;  // SizeOfInitializedData
-    std::uint32_t headers = 0x100;  // SizeOfHeaders
-};
-
-// A file that begins as an executable does, as far as the rule reads it: "MZ",
-// the signature offset at 3C, "PE\0\0" there and the three size fields. The
-// default satisfies the rule: 200 + 100 + 100 hex is its 1024 bytes.
-std::vector<std::uint8_t> SyntheticPe(const PeFields& f = {}) {
-    std::vector<std::uint8_t> bytes(f.fileSize, 0xCC);
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    PutLe32(bytes, 0x3C, f.signatureAt);
-    if (f.signatureAt + 120ull <= f.fileSize) {
-        std::memcpy(bytes.data() + f.signatureAt, "PE\0\0", 4);
-        PutLe32(bytes, f.signatureAt + 28, f.code);
-        PutLe32(bytes, f.signatureAt + 32, f.data);
-        PutLe32(bytes, f.signatureAt + 84, f.headers);
-    }
-    return bytes;
-}
-
-TEST(ImageSize, ReadsTheRuleFromTheHeader) {
-    auto noMz = SyntheticPe();
-    noMz[1] = 'X';
-    auto noPe = SyntheticPe();
-    noPe[0x81] = 'X';
-    const struct {
-        const char* what;
-        std::vector<std::uint8_t> file;
-        std::uint32_t size;  // expected when readable
-        const char* problem;  // nullptr: readable
-    } cases[] = {
-        {"satisfying the rule", SyntheticPe(), 1024, nullptr},
-        {"header at the last place it fits", SyntheticPe({.signatureAt = 1024 - 120}), 1024, nullptr},
-        {"sizes not adding up to the file", SyntheticPe({.data = 0x300}), 0x600, nullptr},
-        {"sum wrapping at 32 bits", SyntheticPe({.code = 0xFFFFFF00u, .data = 0x200}), 0x200, nullptr},
-        {"header one byte too far", SyntheticPe({.signatureAt = 1024 - 119}), 0, "its PE header lies outside the file"},
-        {"header offset near 2^32", SyntheticPe({.signatureAt = 0xFFFFFFF0u}), 0, "lies outside the file"},
-        {"no MZ", noMz, 0, "not a PE file: it does not begin with an \"MZ\" header"},
-        {"no PE signature", noPe, 0, "not a PE file: there is no \"PE\" signature"},
-        {"shorter than a DOS header", std::vector<std::uint8_t>{'M', 'Z', 0, 0}, 0, "\"MZ\" header"},
-        {"empty", {}, 0, "\"MZ\" header"},
-    };
-    for (const auto& c : cases) {
-        const ImageSize image = ReadImageSize(c.file);
-        if (c.problem) {
-            EXPECT_FALSE(image.Readable()) << c.what;
-            EXPECT_THAT(image.problem, HasSubstr(c.problem)) << c.what;
-        } else {
-            EXPECT_TRUE(image.Readable()) << c.what << ": " << image.problem;
-            EXPECT_EQ(image.bytes, c.size) << c.what;
-        }
-    }
-}
+using kordalia::tests::PeFields;
+using kordalia::tests::SyntheticPe;
 
 class Release : public TrntoolTest {
 protected:
@@ -105,7 +45,7 @@ TEST_F(Release, IsTheStubFollowedByTheTournamentAndChecksAsReadable) {
     ASSERT_EQ(check.status, kExitDone) << check.err;
     EXPECT_THAT(check.out, HasSubstr("name: Кубок Кордалии 2026\n"));
     EXPECT_THAT(check.out, HasSubstr("stub: 1024 bytes\n"));
-    EXPECT_THAT(check.out, HasSubstr("payload: " + std::to_string(trn.size()) + " bytes\n"));
+    EXPECT_THAT(check.out, HasSubstr("payload: " + std::to_string(trn.size()) + " bytes\nsignature: none\n"));
     EXPECT_THAT(check.out, HasSubstr("rounds: 6\n"));
     EXPECT_THAT(check.out, HasSubstr("pictures: 3\n  slot 8: jpeg, "));
     EXPECT_THAT(check.out, HasSubstr("  slot 10: gif, "));
@@ -113,9 +53,67 @@ TEST_F(Release, IsTheStubFollowedByTheTournamentAndChecksAsReadable) {
     EXPECT_THAT(check.out, HasSubstr("terms: " + std::to_string(Bytes(Example("terms.rtf")).size()) + " bytes\n"));
 }
 
+// A release signed as osslsigncode signs it: the certificate table appended
+// behind the payload, data directory entry 4 of the stub's header pointing at
+// it. The payload must end where the table begins.
+TEST_F(Release, SignedReleaseIsReadUpToItsSignature) {
+    const fs::path pe32Stub = Temp("pe32.exe");
+    WriteFileAtomically(pe32Stub, SyntheticPe({.magic = 0x10B}));  // unsigned: entry 4 is 0/0
+    ASSERT_EQ(MakeRelease(pe32Stub, trn_).status, kExitDone);
+    const auto unsignedRelease = Bytes(release_);
+    const auto trnSize = Bytes(trn_).size();
+    const std::uint32_t end = static_cast<std::uint32_t>(unsignedRelease.size());
+    constexpr std::uint32_t kTable = 24;
+    constexpr std::size_t kEntry4 = 0x80 + 24 + 96 + 4 * 8;  // in the PE32 header of SyntheticPe
+
+    const struct {
+        const char* what;
+        bool appended;         // the table's bytes follow the payload
+        std::uint32_t offset;  // entry 4
+        std::uint32_t size;
+        std::string signature;  // the line check prints; empty: check fails
+        std::size_t payload;    // the size check reports or names
+    } cases[] = {
+        {"signed: the table behind the payload", true, end, kTable,
+         "signature: present (24 bytes at offset " + std::to_string(end) + ")\n", trnSize},
+        {"a table inside the image: the payload runs to the end of the file", false, 0x200, kTable,
+         "signature: present (24 bytes at offset 512)\n", trnSize},
+        {"a table past the end of the file is not taken", true, end + 8, kTable, "", trnSize + kTable},
+    };
+    for (const auto& c : cases) {
+        auto release = unsignedRelease;
+        if (c.appended) {
+            release.resize(release.size() + kTable, 0);
+            kordalia::tests::PutLe(release, end, kTable, 4);  // WIN_CERTIFICATE's dwLength
+        }
+        kordalia::tests::PutLe(release, kEntry4, c.offset, 4);
+        kordalia::tests::PutLe(release, kEntry4 + 4, c.size, 4);
+        const fs::path file = Temp("signed.exe");
+        WriteFileAtomically(file, release);
+
+        const ToolRun check = RunTrntool({"check", Utf8(file)});
+        if (c.signature.empty()) {
+            // Without the table ending it, the payload carries the table's bytes and does not load.
+            EXPECT_EQ(check.status, kExitBadInput) << c.what;
+            EXPECT_THAT(check.err, HasSubstr("the payload (" + std::to_string(c.payload) +
+                                             " bytes from offset 1024) is not a tournament file"))
+                << c.what;
+            continue;
+        }
+        ASSERT_EQ(check.status, kExitDone) << c.what << ": " << check.err;
+        EXPECT_THAT(check.out, HasSubstr("payload: " + std::to_string(trnSize) + " bytes\n")) << c.what;
+        EXPECT_THAT(check.out, HasSubstr(c.signature)) << c.what;
+        EXPECT_THAT(check.out, HasSubstr("name: Кубок Кордалии 2026\n")) << c.what;
+    }
+}
+
 TEST_F(Release, BadStubsAndTournamentsAreRefusedWithoutOutput) {
     const fs::path longStub = Temp("long.exe");
     WriteFileAtomically(longStub, SyntheticPe({.headers = 0x200}));  // header says 1280, file has 1024
+    const fs::path signedStub = Temp("signed.exe");
+    auto signedBytes = SyntheticPe({.magic = 0x10B, .certOffset = 1024, .certSize = 16});
+    signedBytes.resize(1024 + 16, 0);
+    WriteFileAtomically(signedStub, signedBytes);
     const fs::path text = Temp("notes.txt");
     WriteFileAtomically(text, std::string_view("not an executable"));
     const fs::path damaged = Temp("damaged.trn");
@@ -136,6 +134,9 @@ TEST_F(Release, BadStubsAndTournamentsAreRefusedWithoutOutput) {
          "long.exe: breaks the image-size rule: SizeOfCode + SizeOfInitializedData + SizeOfHeaders is 1280 but the "
          "file has 1024 bytes"},
         {"a release as the stub", previousRelease, trn_, "previous.exe: breaks the image-size rule"},
+        {"a signed stub", signedStub, trn_,
+         "signed.exe: breaks the image-size rule: SizeOfCode + SizeOfInitializedData + SizeOfHeaders is 1024 but the "
+         "file has 1040 bytes"},
         {"stub that is no executable", text, trn_, "notes.txt: not a PE file"},
         {"stub missing", Temp("absent.exe"), trn_, "cannot read "},
         {"tournament that does not load", stub_, damaged, "damaged.trn: not a readable tournament file"},
@@ -170,6 +171,14 @@ TEST_F(Release, CheckSaysWhyAFileIsNoRelease) {
              return f;
          }(),
          "no payload: the header gives an image of 1280 bytes, more than the file's 1024"},
+        {"signed stub, nothing between image and signature", [&] {
+             const fs::path f = Temp("signed.exe");
+             auto bytes = SyntheticPe({.magic = 0x10B, .certOffset = 1024, .certSize = 16});
+             bytes.resize(1024 + 16, 0);
+             WriteFileAtomically(f, bytes);
+             return f;
+         }(),
+         "signed.exe: no payload: the signature begins where the image ends (1024 bytes)"},
         {"payload that is no tournament", withPayload({1, 2, 3, 4, 5}),
          "release.exe: the payload (5 bytes from offset 1024) is not a tournament file"},
         {"tournament file itself", trn_, "kordalia-cup.trn: not a PE file"},

@@ -7,20 +7,7 @@
 namespace kordalia::trntool {
 namespace {
 
-constexpr std::size_t kSignatureOffsetField = 0x3C;
-constexpr std::size_t kHeaderSpan = 120;  // from the signature to past SizeOfHeaders
-constexpr std::size_t kSizeOfCode = 28;
-constexpr std::size_t kSizeOfInitializedData = 32;
-constexpr std::size_t kSizeOfHeaders = 84;
-constexpr std::uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-
 constexpr const char* kKindNames[] = {"empty", "bitmap", "icon", "gif", "jpeg"};
-
-std::uint32_t Le32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
-
-ImageSize Unreadable(const char* why) { return {0, std::string("not a PE file: ") + why}; }
 
 // The tournament a file holds, fully loaded; raises when it does not load.
 void LoadTournament(TTournament& tournament, std::span<const std::uint8_t> file, const std::string& what) {
@@ -29,25 +16,12 @@ void LoadTournament(TTournament& tournament, std::span<const std::uint8_t> file,
 
 }  // namespace
 
-ImageSize ReadImageSize(std::span<const std::uint8_t> executable) {
-    if (executable.size() < kSignatureOffsetField + 4 || executable[0] != 'M' || executable[1] != 'Z')
-        return Unreadable("it does not begin with an \"MZ\" header");
-    const std::uint32_t signature = Le32(executable, kSignatureOffsetField);
-    if (std::uint64_t{signature} + kHeaderSpan > executable.size())
-        return Unreadable("its PE header lies outside the file");
-    if (Le32(executable, signature) != kPeSignature) return Unreadable("there is no \"PE\" signature where its header points");
-    // The installer adds the three fields in 32 bits; so do we, wrapping alike.
-    return {Le32(executable, signature + kSizeOfCode) + Le32(executable, signature + kSizeOfInitializedData) +
-                Le32(executable, signature + kSizeOfHeaders),
-            {}};
-}
-
 void RequireUsableStub(std::span<const std::uint8_t> stub, const std::string& name) {
-    const ImageSize image = ReadImageSize(stub);
+    const PeLayout image = ReadPeLayout(stub);
     if (!image.Readable()) throw Exception(name + ": " + image.problem);
-    if (image.bytes != stub.size())
+    if (image.imageSize != stub.size())
         throw Exception(name + ": breaks the image-size rule: SizeOfCode + SizeOfInitializedData + SizeOfHeaders is " +
-                        std::to_string(image.bytes) + " but the file has " + std::to_string(stub.size()) +
+                        std::to_string(image.imageSize) + " but the file has " + std::to_string(stub.size()) +
                         " bytes, so the installer would not find its payload");
 }
 
@@ -66,23 +40,36 @@ std::vector<std::uint8_t> BuildRelease(std::span<const std::uint8_t> stub, const
 }
 
 ReleaseReport CheckRelease(std::span<const std::uint8_t> release) {
-    const ImageSize image = ReadImageSize(release);
-    if (!image.Readable()) throw Exception(image.problem);
-    if (image.bytes == release.size())
-        throw Exception("no payload: the file ends where its image ends (" + std::to_string(image.bytes) + " bytes)");
-    if (image.bytes > release.size())
-        throw Exception("no payload: the header gives an image of " + std::to_string(image.bytes) +
+    const PeLayout layout = ReadPeLayout(release);
+    if (!layout.Readable()) throw Exception(layout.problem);
+    const std::uint32_t image = layout.imageSize;
+    const std::uint64_t end = PayloadEnd(layout, release.size());
+    if (image == end)
+        throw Exception(CertificateBehindImage(layout)
+                            ? "no payload: the signature begins where the image ends (" + std::to_string(image) +
+                                  " bytes)"
+                            : "no payload: the file ends where its image ends (" + std::to_string(image) + " bytes)");
+    if (image > end)
+        throw Exception("no payload: the header gives an image of " + std::to_string(image) +
                         " bytes, more than the file's " + std::to_string(release.size()));
 
-    const auto payload = release.subspan(image.bytes);
+    // A signing tool may have padded the payload with up to 7 zero bytes: the
+    // installer tries the possible ends in this order, and so does check.
     TTournament tournament;
-    LoadTournament(tournament, payload,
-                   "the payload (" + std::to_string(payload.size()) + " bytes from offset " +
-                       std::to_string(image.bytes) + ") is not a tournament file");
+    std::span<const std::uint8_t> payload;
+    for (const std::uint64_t candidate : PayloadEnds(layout, release)) {
+        payload = release.subspan(image, static_cast<std::size_t>(candidate - image));
+        if (tournament.LoadFromBytes(payload, true)) break;
+        payload = {};
+    }
+    if (payload.empty())
+        throw Exception("the payload (" + std::to_string(end - image) + " bytes from offset " + std::to_string(image) +
+                        ") is not a tournament file");
 
     ReleaseReport report;
-    report.imageSize = image.bytes;
+    report.imageSize = image;
     report.payloadSize = payload.size();
+    report.signature = layout.certificate;
     report.version = tournament.LoadedVersion();
     report.name = Cp1251ToUtf8(tournament.Name());
     report.rounds = tournament.Count();
@@ -102,6 +89,11 @@ std::string FormatReleaseReport(const ReleaseReport& report) {
     out += "version: " + report.version + "\n";
     out += "stub: " + std::to_string(report.imageSize) + " bytes\n";
     out += "payload: " + std::to_string(report.payloadSize) + " bytes\n";
+    out += "signature: " +
+           (report.signature ? "present (" + std::to_string(report.signature->size) + " bytes at offset " +
+                                   std::to_string(report.signature->offset) + ")"
+                             : std::string("none")) +
+           "\n";
     out += "rounds: " + (report.countOnly ? std::to_string(report.roundTotal) + " (count only)"
                                           : std::to_string(report.rounds)) + "\n";
     out += "pictures: " + std::to_string(report.pictures.size()) + "\n";

@@ -1,28 +1,20 @@
 // Releases: the installer stub with a tournament file appended byte for byte.
 // The installer finds its payload behind its image, whose size it takes from
 // its own PE header as SizeOfCode + SizeOfInitializedData + SizeOfHeaders; a
-// stub is usable only when that sum is exactly its file size.
+// stub is usable only when that sum is exactly its file size. A signed release
+// carries its Authenticode signature (the certificate table) behind the
+// payload, which then ends where the signature begins (platform/pe_image.h).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/pe_image.h"
+
 namespace kordalia::trntool {
-
-// The image size as the installer computes it from the header of an executable.
-struct ImageSize {
-    std::uint32_t bytes = 0;  // the 32-bit sum; 0 when the header cannot be read
-    std::string problem;      // why it cannot be read; empty when it can
-
-    bool Readable() const noexcept { return problem.empty(); }
-};
-
-// Reads "MZ" at 0, the signature offset at 3C (hex), "PE\0\0" there, and the
-// three size fields at signature + 28, + 32 and + 84; the 120 bytes from the
-// signature must lie inside the file.
-ImageSize ReadImageSize(std::span<const std::uint8_t> executable);
 
 // Raises Exception "NAME: why" unless the stub's image size is its file size.
 void RequireUsableStub(std::span<const std::uint8_t> stub, const std::string& name);
@@ -38,6 +30,7 @@ std::vector<std::uint8_t> BuildRelease(std::span<const std::uint8_t> stub, const
 struct ReleaseReport {
     std::uint32_t imageSize = 0;
     std::uint64_t payloadSize = 0;
+    std::optional<CertificateTable> signature;  // the certificate table, wherever it lies
     std::string version;  // of the payload's body, "1.0" or "1.1"
     std::string name;     // UTF-8
     int rounds = 0;       // stored rounds
@@ -52,11 +45,13 @@ struct ReleaseReport {
     std::size_t termsSize = 0;      // 0: no terms
 };
 
-// Reads the tournament a release carries. Raises Exception saying why it
-// cannot: not a PE file, no payload, or a payload that is not a tournament.
+// Reads the tournament a release carries: the bytes from the image size to
+// the payload's end. Raises Exception saying why it cannot: not a PE file, no
+// payload, or a payload that is not a tournament.
 ReleaseReport CheckRelease(std::span<const std::uint8_t> release);
 
-// A few lines for a person: the name, the rounds, the pictures and the terms.
+// A few lines for a person: the name, the sizes, the signature, the rounds,
+// the pictures and the terms.
 std::string FormatReleaseReport(const ReleaseReport& report);
 
 }  // namespace kordalia::trntool

@@ -95,14 +95,15 @@ constexpr std::string_view kInstallerHelp = R"(usage: trntool installer FILE.trn
 Makes a release: the installer stub followed by the tournament file, byte for
 byte. The stub must satisfy the image-size rule (SizeOfCode +
 SizeOfInitializedData + SizeOfHeaders equals its file size) and the tournament
-file must load.
+file must load. A signed stub breaks the rule: sign the release instead.
 --stub PATH  the installer stub; by default trnsetup.exe beside trntool.
 )";
 
 constexpr std::string_view kCheckHelp = R"(usage: trntool check RELEASE.exe
 
 Tells whether a release carries a readable tournament: finds the payload behind
-the image as the installer does and prints the tournament's name, rounds,
+the image as the installer does (up to the Authenticode signature when the
+release is signed) and prints the tournament's name, the signature, rounds,
 pictures and terms, or says why it cannot be read.
 )";
 
