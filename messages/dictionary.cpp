@@ -32,15 +32,6 @@ bool SameNameLatinCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The extension is the part from the last "." behind the last folder or drive
-// separator; without one the new extension is appended.
-std::string ChangeFileExt(const std::string& path, std::string_view extension) {
-    const std::size_t dot = path.rfind('.');
-    const std::size_t separator = path.find_last_of("\\:/");
-    const bool hasExtension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
-    return (hasExtension ? path.substr(0, dot) : path) + std::string(extension);
-}
-
 // The text of the dictionary file; empty when it cannot be read, for the
 // dictionary never fails.
 std::string ReadDictionaryText(const std::string& fileName) {

@@ -1,5 +1,6 @@
 #include "messages/message.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -36,9 +37,11 @@ struct RoundedDecimal {
 };
 
 RoundedDecimal RoundTo15Digits(long double value) {
+    // printf rather than to_chars: to_chars for floating point would add 180 KB
+    // of tables to the installer for a message kind it rarely shows.
     char buffer[64];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
-                                   kFloatDigits - 1).ptr;
+    const int length = std::snprintf(buffer, sizeof buffer, "%.*Le", kFloatDigits - 1, value);
+    const char* end = buffer + std::clamp(length, 0, static_cast<int>(sizeof buffer) - 1);
     std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));  // [-]d.dddde[+-]xx
     RoundedDecimal rounded{scientific.front() == '-', {}, 0};
     if (rounded.negative) scientific.remove_prefix(1);

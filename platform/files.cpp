@@ -21,7 +21,27 @@ namespace {
 // The temporary file lies beside the target, so replacing is a rename within one folder.
 std::string TemporaryNameFor(const std::string& path) { return path + ".partial"; }
 
+// "/" too: Windows takes it for "\\", and it is the separator elsewhere.
+bool IsFolderDelimiter(char c) { return c == '\\' || c == ':' || c == '/'; }
+
+std::size_t NameStart(const std::string& path) {
+    std::size_t i = path.size();
+    while (i > 0 && !IsFolderDelimiter(path[i - 1])) --i;
+    return i;
+}
+
 }  // namespace
+
+std::string ExtractFilePath(const std::string& path) { return path.substr(0, NameStart(path)); }
+
+std::string ExtractFileName(const std::string& path) { return path.substr(NameStart(path)); }
+
+std::string ChangeFileExt(const std::string& path, const std::string& extension) {
+    const std::size_t nameStart = NameStart(path);
+    const std::size_t dot = path.rfind('.');
+    const std::size_t end = dot != std::string::npos && dot >= nameStart ? dot : path.size();
+    return path.substr(0, end) + extension;
+}
 
 #ifdef _WIN32
 
@@ -91,6 +111,23 @@ void WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> b
 bool FileExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(WideFromCp1251(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(WideFromCp1251(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) throw Exception("Unable to create directory");
+    std::string folder = path;
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    // "C:" and "C:\" need no creating, nor does anything that exists already.
+    if (folder.size() < 3 || DirectoryExists(folder) || ExtractFilePath(folder) == folder) return DirectoryExists(path);
+    const std::string parent = ExtractFilePath(folder);
+    if (!parent.empty()) ForceDirectories(parent);
+    CreateDirectoryW(WideFromCp1251(folder).c_str(), nullptr);
+    return DirectoryExists(folder);
 }
 
 std::string ExecutablePath() {
@@ -165,6 +202,18 @@ void WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> b
 bool FileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) throw Exception("Unable to create directory");
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return DirectoryExists(path);
 }
 
 std::string ExecutablePath() {

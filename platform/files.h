@@ -35,4 +35,22 @@ bool FileExists(const std::string& path);
 // The full path of the running executable; empty when the system cannot tell.
 std::string ExecutablePath();
 
+// Whether a folder exists at Path (a trailing separator is allowed).
+bool DirectoryExists(const std::string& path);
+
+// Creates the folder Path with every missing parent, outermost first; false
+// when it does not exist afterwards. An empty path raises Exception
+// "Unable to create directory".
+bool ForceDirectories(const std::string& path);
+
+// --- names: "\", "/" and ":" end the folder part
+
+// The folder part of a path, up to and including its last "\", "/" or ":".
+std::string ExtractFilePath(const std::string& path);
+// The name after the folder part.
+std::string ExtractFileName(const std::string& path);
+// The name with its extension (from the last "." of the name part on) replaced
+// by Extension; a name without one gets Extension appended.
+std::string ChangeFileExt(const std::string& path, const std::string& extension);
+
 }  // namespace kordalia

@@ -34,6 +34,8 @@ void Deliver(MSG& msg) {
 }  // namespace
 
 void TApplication::Run() {
+    // Running the loop shows the main window, even when start-up hid it.
+    if (FMainForm && !FTerminated) FMainForm->ShowForm();
     MSG msg;
     while (!FTerminated && GetMessageW(&msg, nullptr, 0, 0) > 0) Deliver(msg);
     FTerminated = true;

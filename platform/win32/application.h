@@ -32,8 +32,8 @@ public:
     }
 
     TForm* MainForm() const noexcept { return FMainForm; }
-    // Runs the message loop until Terminate, then destroys the forms (last
-    // created first), each after its destroy handler.
+    // Shows the main form and runs the message loop until Terminate, then
+    // destroys the forms (last created first), each after its destroy handler.
     void Run();
     // Ends the message loop at its next turn.
     void Terminate();

@@ -670,7 +670,8 @@ void TForm::ShowForm() {
         SetBounds(p.X, p.Y, Width(), Height());
     }
     SetVisible(true);
-    ShowWindow(Handle(), SW_SHOW);
+    // Above the program's other windows, as a window that is shown again expects to be.
+    SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 void TForm::HideForm() {

@@ -322,8 +322,8 @@ public:
     TWindowState WindowState = TWindowState::wsNormal;
     TPosition Position = TPosition::poDesigned;
 
-    // Shows the form (maximised forms fill the screen, centred ones move to
-    // the middle of the screen first).
+    // Shows the form on top of the program's windows (maximised forms fill
+    // the screen, centred ones move to the middle of the screen first).
     void ShowForm();
     void HideForm();
     // Asks the close handler what to do; the main form's close ends the program.

@@ -437,6 +437,19 @@ TEST_F(Painting, ControlsAreWindowsWithTheirTexts) {
     EXPECT_EQ(WindowText(label.Handle()), WideFromCp1251(std::string("Ошибка"_cp)));
 }
 
+TEST_F(Painting, AButtonDrawsWithTheFontSetOnIt) {
+    TButton button(&form, "Button2", std::string("Продолжить"_cp));
+    button.Font.SetHeight(13);
+    button.Font.SetStyle(fsBold);
+    ShowAndPaint();
+    const HFONT font = reinterpret_cast<HFONT>(SendMessageW(button.Handle(), WM_GETFONT, 0, 0));
+    ASSERT_NE(font, nullptr);
+    LOGFONTW lf{};
+    ASSERT_EQ(GetObjectW(font, sizeof lf, &lf), static_cast<int>(sizeof lf));
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_EQ(lf.lfHeight, -13);
+}
+
 TEST_F(Painting, TabMovesBetweenButtonsAndSpacePresses) {
     TButton first(&form, "Button2", std::string("Да"_cp));
     TButton second(&form, "Button3", std::string("Нет"_cp));

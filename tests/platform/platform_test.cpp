@@ -168,4 +168,46 @@ TEST_F(Files, FailuresRaiseTheFileErrors) {
     EXPECT_FALSE(std::filesystem::exists(Path("taken.partial")));
 }
 
+TEST_F(Files, ForceDirectoriesCreatesEveryMissingParent) {
+    const std::string sep(1, std::filesystem::path::preferred_separator);
+    const std::string nested = dir_.string() + sep + "a" + sep + "b b" + sep + "c" + sep;
+    EXPECT_FALSE(DirectoryExists(nested));
+    EXPECT_TRUE(ForceDirectories(nested));
+    EXPECT_TRUE(DirectoryExists(nested));
+    EXPECT_TRUE(ForceDirectories(nested));  // existing already
+    // A file where a folder should be: the folder cannot exist afterwards.
+    std::ofstream(Path("file")) << "x";
+    EXPECT_FALSE(ForceDirectories(Path("file") + sep + "sub" + sep));
+    EXPECT_FALSE(DirectoryExists(Path("file")));
+    try {
+        ForceDirectories("");
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Unable to create directory");
+    }
+}
+
+TEST(FileNames, FolderPartNameAndExtension) {
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* trn;
+    } cases[] = {
+        {"C:\\Games\\Kordalia\\cup2001.exe", "C:\\Games\\Kordalia\\", "cup2001.exe", "C:\\Games\\Kordalia\\cup2001.trn"},
+        {"cup2001", "", "cup2001", "cup2001.trn"},
+        {"C:cup.2001.exe", "C:", "cup.2001.exe", "C:cup.2001.trn"},
+        {"C:\\v1.5\\setup", "C:\\v1.5\\", "setup", "C:\\v1.5\\setup.trn"},  // a dot in a folder is no extension
+        {"C:\\Games\\", "C:\\Games\\", "", "C:\\Games\\.trn"},
+        {"/home/user/cup.exe", "/home/user/", "cup.exe", "/home/user/cup.trn"},
+        {"name.", "", "name.", "name.trn"},
+        {"", "", "", ".trn"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+        EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+        EXPECT_EQ(ChangeFileExt(c.path, ".trn"), c.trn) << c.path;
+    }
+}
+
 }  // namespace

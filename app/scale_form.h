@@ -1,0 +1,59 @@
+// The dialog: a small borderless box in the middle of the screen whose
+// notebook shows, one page at a time, the progress text, the start page with
+// the tournament's name and pictures, the finished page, the error page and
+// the question whether to install an installed tournament again. Being
+// created first, it is the application's main window: closing it ends the
+// program.
+#pragma once
+
+#include <memory>
+
+#include "platform/win32/controls.h"
+
+namespace kordalia {
+
+// The dialog's pages by index.
+enum ScalePage : int { kPageScale = 0, kPageStart = 1, kPageEnded = 2, kPageError = 3, kPageYN = 4 };
+
+class TScaleForm : public TForm {
+public:
+    TScaleForm();
+    ~TScaleForm() override;
+
+    // "Продолжить" on page Start: the installation goes on.
+    void Button2Click();
+    // "Выход" (pages Start and Error) and "Нет" (pages Ended and YN): the program ends.
+    void Button1Click();
+    // "Да" on page YN: the tournament is installed again.
+    void Button5Click();
+    // "Да" on page Ended: the game starts and the program ends.
+    void btKordaliaClick();
+
+    // The frame and the notebook.
+    std::unique_ptr<TPanel> Panel1, Panel2;
+    std::unique_ptr<TNotebook> NB;
+    // Page Scale.
+    std::unique_ptr<TLabel> ScaleText;
+    // Page Start.
+    std::unique_ptr<TButton> Button2, Button3;
+    std::unique_ptr<TPanel> B1Panel, Panel3;
+    std::unique_ptr<TImage> iP1;
+    std::unique_ptr<TPanel> Panel4, Panel5;
+    std::unique_ptr<TLabel> Label2, TourName;
+    std::unique_ptr<TPanel> B2Panel, Panel11, Panel6;
+    std::unique_ptr<TImage> iP2;
+    // Page Ended.
+    std::unique_ptr<TLabel> Label4, Label5;
+    std::unique_ptr<TButton> btKordalia, Button7;
+    // Page Error.
+    std::unique_ptr<TLabel> ErrorText;
+    std::unique_ptr<TButton> Button4;
+    // Page YN.
+    std::unique_ptr<TLabel> Label1;
+    std::unique_ptr<TButton> Button5, Button6;
+};
+
+// The dialog; created by the program entry, owned by the application.
+extern TScaleForm* ScaleForm;
+
+}  // namespace kordalia
