@@ -112,6 +112,7 @@ TScaleForm::TScaleForm() : TForm("ScaleForm", TBorderStyle::bsNone) {
     Label4->SetBounds(0, 16, 477, 29);
     Label5 = MakeLabel(&ended, "Label5", "Вы хотите сейчас начать его играть?"_cp, 16, clBlack);
     Label5->SetBounds(-4, 40, 477, 29);
+    Label5->BringToFront();  // it overlaps the first line's label and is drawn over it
     btKordalia = MakeButton(&ended, "btKordalia", "Да"_cp, 228, 123, [this] { btKordaliaClick(); });
     Button7 = MakeButton(&ended, "Button7", "Нет"_cp, 352, 123, [this] { Button1Click(); });
 

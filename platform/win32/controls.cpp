@@ -365,6 +365,10 @@ void TWinControl::FontChanged() {
     Invalidate();
 }
 
+void TWinControl::BringToFront() {
+    SetWindowPos(FHandle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 void TWinControl::ScaleBy(int m, int d) {
     TControl::ScaleBy(m, d);
     for (TControl* child : FControls) child->ScaleBy(m, d);

@@ -139,6 +139,9 @@ public:
     void Repaint();
     void SetFocus();
     bool Focused() const;
+    // Puts the window above its siblings, so that it is the one seen where
+    // they overlap (Windows puts a new child window below those made before it).
+    void BringToFront();
 
     // Places the aligned children again (after a change of size or of an aligned child).
     void Realign();
