@@ -1,59 +1,65 @@
 #!/usr/bin/env bash
-# The sample tournament from end to end: set the machine up, build, pack
-# examples/tournament.json into out/demo/, read it back with trntool dump, and
-# show a few deals and what two deal styles do to the suits, then show the
-# display components with the sample's pictures in the gallery (a screenshot
-# is left in out/demo/gallery.bmp).
+# The main job on the sample tournament: set the machine up, build the
+# installer stub and trntool, pack examples/tournament.json, make the release
+# with `trntool installer`, and install it into a demo Wine prefix whose
+# stand-in game folder is recorded in the registry as the game would record
+# it. The release runs on the display when there is one, otherwise on a
+# virtual one; a driver presses through the whole installation like a user
+# (and then through installing it again, which asks first) and leaves a
+# screenshot of every page in out/demo/screenshots/.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 out=out/demo
 trntool=build/native/tools/trntool/trntool
+win=build/win32
 
 step() { printf '\n== %s\n' "$*"; }
 
 step "setting up"
 scripts/setup.sh
 
-step "building the native preset"
+step "building trntool (native) and the installer stub, the driver and the stand-in game (Windows)"
 cmake --preset native >/dev/null
-cmake --build --preset native
-
-step "packing examples/tournament.json"
-rm -rf "$out"
-mkdir -p "$out"
-"$trntool" pack examples/tournament.json -o "$out/kordalia-cup.trn"
-
-step "the tournament file, read back (pictures and terms into $out/extracted)"
-"$trntool" dump "$out/kordalia-cup.trn" --extract "$out/extracted"
-"$trntool" pack "$out/extracted/tournament.json" -o "$out/repacked.trn" >/dev/null
-cmp "$out/kordalia-cup.trn" "$out/repacked.trn"
-echo "packing the extracted description gives the same bytes"
-
-step "a few deals"
-for n in 0 1 3 4; do
-  echo "deal $n (style $((n % 5))):"
-  "$trntool" deal "$n"
-done
-echo "deal 7 with all spades fixed for hand 0 and the ace of hearts for the talon:"
-"$trntool" deal 7 --fixed "s7 s8 s9 s10 sJ sQ sK sA|||hA"
-
-step "how an even style and a long-suit style spread the suits"
-"$trntool" stats --style 0 --count 2000 --seed 1
-"$trntool" stats --style 4 --count 2000 --seed 1
-
-step "the display components with the sample's pictures (gallery)"
+cmake --build --preset native --target trntool
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target gallery
+cmake --build --preset win32 --target trnsetup drive_install e2e_standin_game
+
+step "packing examples/tournament.json and making the release"
+rm -rf "$out"
+mkdir -p "$out/screenshots"
+"$trntool" pack examples/tournament.json -o "$out/kordalia-cup.trn"
+"$trntool" installer "$out/kordalia-cup.trn" -o "$out/kordalia-cup.exe" --stub "$win/tools/trntool/trnsetup.exe"
+"$trntool" check "$out/kordalia-cup.exe"
+
+step "a demo Wine prefix with the game installed in C:\\Program Files\\Kordalia\\"
+# A copy of the prepared prefix, so the demo never touches the tests' registry.
+cp -a .cache/wineprefix "$out/wineprefix"
+export WINEPREFIX="$root/$out/wineprefix"
 . scripts/wine-session.sh
 wine_session_start "$root"
-gallery=build/win32/tools/gallery/gallery.exe
-wine "$gallery" "$(winepath -w "$out/kordalia-cup.trn")" --screenshot "$(winepath -w "$out/gallery.bmp")"
-echo "screenshot: $out/gallery.bmp"
-if [ -z "$wine_session_xvfb" ]; then
-  echo "the gallery is open on $DISPLAY: close its window to finish"
-  wine "$gallery" "$(winepath -w "$out/kordalia-cup.trn")"
-fi
+game_unix="$WINEPREFIX/drive_c/Program Files/Kordalia"
+mkdir -p "$game_unix"
+cp "$(find "$win/tests" -name kordalia.exe -print -quit)" "$game_unix/kordalia.exe"
+wine reg add 'HKLM\Software\Kordalia' /v Kordalia /d 'C:\Program Files\Kordalia\' /f >/dev/null 2>&1
+echo "HKLM\\SOFTWARE\\Kordalia\\Kordalia = C:\\Program Files\\Kordalia\\ (a stand-in kordalia.exe that leaves started.txt)"
 
-step "done: $out/kordalia-cup.trn"
+step "installing the release on $DISPLAY${wine_session_xvfb:+ (virtual)}"
+driver=$(find "$win/tests" -name drive_install.exe -print -quit)
+wine "$driver" "$(winepath -w "$out/kordalia-cup.exe")" --screenshots "$(winepath -w "$out/screenshots")"
+
+step "what the installation left"
+installed="$game_unix/Tournament/kordalia-cup.trn"
+ls -l "$installed"
+cmp "$out/kordalia-cup.trn" "$installed" && echo "the installed file equals the packed tournament byte for byte"
+wine regedit /e "$(winepath -w "$out/records.reg")" 'HKEY_LOCAL_MACHINE\Software\Kordalia' >/dev/null 2>&1
+iconv -f UTF-16 -t UTF-8 "$out/records.reg" | tr -d '\r' | grep -v '^$'
+echo "the game was started as: $(cat "$game_unix/started.txt")"
+
+step "installing it once more: the installer asks first (page YN), and the game is not started this time"
+mkdir -p "$out/screenshots/again"
+wine "$driver" "$(winepath -w "$out/kordalia-cup.exe")" --screenshots "$(winepath -w "$out/screenshots/again")" --answer no
+
+step "done: screenshots of every page in $out/screenshots/"
+ls -R "$out/screenshots"

@@ -1,0 +1,868 @@
+// Real releases (the stub with a tournament appended) run under Wine and are
+// driven from this process as a user would drive them. Each test makes a
+// fresh game folder with the stand-in game in it, sets the game's registry
+// key, runs a release, checks what its windows show and where, and then what
+// it left behind: the installed file byte for byte against our writer's
+// output, the registry records, the temporary file, and whether the game was
+// started. Every step is saved as a screenshot under the build folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/pe_image.h"
+#include "platform/win32/wide.h"
+#include "store/scrambler.h"
+#include "tests/e2e/driver.h"
+#include "tools/trntool/description.h"
+#include "tournament/tournament.h"
+
+using namespace kordalia;
+using namespace kordalia::e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr wchar_t kGameKey[] = L"SOFTWARE\\Kordalia";
+constexpr wchar_t kOpenError[] = L"Ошибка при открытии файла турнира ";
+constexpr wchar_t kNotInstalled[] =
+    L"На Вашем компьютере не установлена программа \"КОРДАЛИЯ\".Текущую версию Вы можете получить по адресу "
+    L"http://www.kordalia.example/";
+constexpr wchar_t kSampleName[] = L"Кубок Кордалии 2026";
+
+// --- files
+
+// A build path as Windows names it (the build folder's drive letter).
+fs::path Built(const char* path) { return fs::absolute(fs::path(path)).make_preferred(); }
+
+Bytes ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Concat(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+    Bytes out(a.begin(), a.end());
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+// Every file below a folder with its size and a hash of its bytes: two
+// snapshots are equal when nothing in the folder was written.
+std::map<std::wstring, std::string> FolderSnapshot(const fs::path& folder) {
+    std::map<std::wstring, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string what = "folder";
+        if (entry.is_regular_file()) {
+            std::uint64_t hash = 1469598103934665603ull;
+            for (std::uint8_t b : ReadBytes(entry.path())) hash = (hash ^ b) * 1099511628211ull;
+            what = std::to_string(entry.file_size()) + " bytes, hash " + std::to_string(hash);
+        }
+        files[fs::relative(entry.path(), folder).wstring()] = what;
+    }
+    return files;
+}
+
+// The installer's temporary file: the system's temporary folder, as this
+// process (of the same Wine prefix) sees it, with "temp.trn".
+std::wstring TempTrn() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, folder);
+    return std::wstring(folder) + L"temp.trn";
+}
+
+// --- the game's registry key
+
+struct RegValue {
+    DWORD type = 0;
+    Bytes data;
+    bool operator==(const RegValue&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const RegValue& v) {
+    return out << "type " << v.type << ", " << v.data.size() << " bytes";
+}
+
+std::wstring KeyPath(const std::wstring& subKey) { return subKey.empty() ? kGameKey : std::wstring(kGameKey) + L"\\" + subKey; }
+
+void CleanGameKey() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kGameKey); }
+
+void SetValue(const std::wstring& subKey, const std::wstring& name, DWORD type, const void* data, DWORD size) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyPath(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void SetString(const std::wstring& subKey, const std::wstring& name, const std::wstring& value) {
+    SetValue(subKey, name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+}
+
+// A string value of the game's key; none when the key or the value is
+// missing or the value is not a string.
+std::optional<std::wstring> ReadString(const std::wstring& subKey, const std::wstring& name) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, KeyPath(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD type = 0, size = 0;
+    std::optional<std::wstring> value;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
+        std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
+        RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
+        text.resize(wcsnlen(text.c_str(), size / sizeof(wchar_t)));
+        value = text;
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+// Every value below the game's key by its path: two snapshots are equal when
+// nothing was recorded.
+void AddKeySnapshot(HKEY key, const std::wstring& path, std::map<std::wstring, RegValue>& values) {
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[16384];
+        DWORD nameLength = 16384, type = 0, size = 0;
+        if (RegEnumValueW(key, i, name, &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        RegValue v{type, Bytes(size)};
+        nameLength = 16384;
+        RegEnumValueW(key, i, name, &nameLength, nullptr, &type, v.data.data(), &size);
+        values[path + name] = v;
+    }
+    for (DWORD i = 0;; ++i) {
+        wchar_t name[256];
+        DWORD nameLength = 256;
+        if (RegEnumKeyExW(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        values[path + name + L"\\"] = {};
+        HKEY sub;
+        if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+        AddKeySnapshot(sub, path + name + L"\\", values);
+        RegCloseKey(sub);
+    }
+}
+
+std::map<std::wstring, RegValue> KeySnapshot() {
+    std::map<std::wstring, RegValue> values;
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
+    AddKeySnapshot(key, L"", values);
+    RegCloseKey(key);
+    return values;
+}
+
+// --- tournaments, made by our writer
+
+struct TourShape {
+    std::wstring name;
+    bool terms = false;
+    bool lines = false;
+    std::vector<int> pictureSlots;  // 8 wallpaper, 10 and 11 the dialog's pictures
+};
+
+Bytes Fixture(const char* name) { return ReadBytes(Built(KORDALIA_FIXTURES "/trntool") / name); }
+
+void Fill(TTournament& t, const TourShape& shape) {
+    t.SetName(Cp1251FromWide(shape.name));
+    if (shape.lines) t.Lines().Add(Cp1251FromWide(L"Бегущая строка турнира"));
+    if (shape.terms) t.SetTerms(Fixture("terms.rtf"));
+    for (int slot : shape.pictureSlots) {
+        if (slot == 8) t.SetPicture(slot, PictureKind::Jpeg, Fixture("tiny.jpg"));
+        else if (slot == 10) t.SetPicture(slot, PictureKind::Gif, Fixture("tiny.gif"));
+        else t.SetPicture(slot, PictureKind::Bitmap, Fixture("tiny.bmp"));
+    }
+    SeatRecord seat;
+    seat.Style = 2;
+    t.GetRound(t.AddRound()).SetSeatRecord(1, seat);
+}
+
+Bytes TournamentFile(const TourShape& shape) {
+    TTournament t;
+    Fill(t, shape);
+    return t.SaveToBytes();
+}
+
+// The same tournament as version 1.0 wrote it: the old signature and no
+// terms block. The installer writes it anew, so the installed file is the
+// 1.1 file, not these bytes.
+Bytes Version10File(const TourShape& shape) {
+    TTournament t;
+    Fill(t, shape);
+    Bytes body = t.BuildBody();
+    std::memcpy(body.data() + 2 + t.Name().size(), "KordaliaTOUR_1.0", 16);
+    body.resize(body.size() - 4);
+    ScrambleBytes(body, kTournamentKey);
+    return body;
+}
+
+// Equal bytes; otherwise the sizes and the first difference, not the bytes.
+::testing::AssertionResult SameBytes(const Bytes& actual, const Bytes& expected) {
+    if (actual == expected) return ::testing::AssertionSuccess();
+    const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                         << " were expected, first difference at " << (diff.first - actual.begin());
+}
+
+// What our writer makes of a payload: the file an installation must leave.
+Bytes WrittenAnew(std::span<const std::uint8_t> payload) {
+    TTournament t;
+    EXPECT_TRUE(t.LoadFromBytes(payload, true));
+    return t.SaveToBytes();
+}
+
+// --- what the windows must show
+
+constexpr const wchar_t* kAnyText = nullptr;
+
+struct ExpectedControl {
+    const wchar_t* name;
+    const wchar_t* text;  // kAnyText: not checked
+    Bounds bounds;        // in the parent's client area
+};
+
+const ExpectedControl kDialogFrame[] = {
+    {L"Panel1", kAnyText, {0, 0, 500, 195}},
+    {L"Panel2", kAnyText, {6, 6, 488, 183}},
+    {L"NB", kAnyText, {5, 5, 478, 173}},
+};
+const ExpectedControl kStartPage[] = {
+    {L"Panel4", kAnyText, {0, 0, 478, 113}},
+    {L"Button2", L"Продолжить", {224, 123, 120, 42}},
+    {L"Button3", L"Выход", {352, 123, 120, 42}},
+};
+const ExpectedControl kEndedPage[] = {
+    {L"Label4", L"Турнирный выпуск успешно установлен.", {0, 16, 477, 29}},
+    {L"Label5", L"Вы хотите сейчас начать его играть?", {-4, 40, 477, 29}},
+    {L"btKordalia", L"Да", {228, 123, 120, 42}},
+    {L"Button7", L"Нет", {352, 123, 120, 42}},
+};
+const ExpectedControl kErrorPage[] = {
+    {L"ErrorText", kAnyText, {4, 20, 469, 77}},
+    {L"Button4", L"Выход", {352, 123, 120, 42}},
+};
+const ExpectedControl kYNPage[] = {
+    {L"Label1", L"Этот турнир уже был установлен на Вашем компьютере. Установить еще раз?", {4, 48, 469, 57}},
+    {L"Button5", L"Да", {228, 123, 120, 42}},
+    {L"Button6", L"Нет", {352, 123, 120, 42}},
+};
+const ExpectedControl kTermsPanel[] = {
+    {L"CommP1", kAnyText, {7, 7, 603, 359}},
+    {L"Label1", L"Условия проведения турнира", {7, 7, 589, 20}},
+    {L"RComm", kAnyText, {7, 31, 587, 274}},
+    {L"Button2", L"Согласен", {344, 311, 120, 42}},
+    {L"Button3", L"Не согласен", {472, 311, 120, 42}},
+};
+
+std::uint32_t WindowColour() {
+    const COLORREF c = GetSysColor(COLOR_BTNFACE);
+    return 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+class InstallerE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stub_ = Built(TRNSETUP_EXE);
+        ASSERT_TRUE(fs::exists(stub_)) << "the installer stub is not built: " << stub_.string();
+        static std::atomic<int> counter{0};
+        root_ = fs::temp_directory_path() /
+                (L"kordalia-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+        fs::remove_all(root_);
+        UseGameFolder(root_ / L"Games" / L"Kordalia");
+        CleanGameKey();
+        SetString(L"", L"Kordalia", game_);
+        DeleteFileW(TempTrn().c_str());
+
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        shots_ = Built(KORDALIA_SCREENSHOTS) / test->test_suite_name() / test->name();
+        fs::remove_all(shots_);
+        fs::create_directories(shots_);
+    }
+
+    void TearDown() override {
+        run_.reset();
+        CleanGameKey();
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    // A game folder (created, with the stand-in game in it) that the key names.
+    void UseGameFolder(const fs::path& folder) {
+        fs::create_directories(folder);
+        fs::copy_file(Built(STANDIN_GAME_EXE), folder / L"kordalia.exe", fs::copy_options::overwrite_existing);
+        gameFolder_ = folder;
+        game_ = folder.wstring() + L"\\";
+        SetString(L"", L"Kordalia", game_);
+    }
+
+    // The release FileName in a folder of its own: the stub and the payload.
+    fs::path Release(const std::wstring& fileName, std::span<const std::uint8_t> payload) {
+        const fs::path release = root_ / L"release" / fileName;
+        WriteBytes(release, Concat(ReadBytes(stub_), payload));
+        return release;
+    }
+
+    InstallerRun& Start(const fs::path& release) {
+        run_.reset();
+        run_.emplace(release.wstring(), release.parent_path().wstring());
+        return *run_;
+    }
+
+    // Waits for one of the states, saves its screenshot and returns it.
+    std::wstring See(std::initializer_list<std::wstring_view> states) {
+        const std::wstring state = run_->WaitForState(states);
+        std::wstring name = std::to_wstring(++shotCount_);
+        if (name.size() < 2) name.insert(0, L"0");
+        name += L"-" + shotPrefix_;
+        for (wchar_t c : state) name += static_cast<wchar_t>(towlower(c));
+        EXPECT_TRUE(run_->SaveStepScreenshot((shots_ / (name + L".bmp")).wstring()));
+        return state;
+    }
+    // What the installer shows after a press on page Start or on the terms panel.
+    std::wstring Next() { return See({kStateTerms, kPageYN, kPageEnded, kPageError, kStateMessageBox}); }
+
+    HWND Page(const wchar_t* page) {
+        for (HWND w : ChildrenOf(run_->DialogControl(L"NB")))
+            if (CaptionOf(w) == page) return w;
+        ADD_FAILURE() << "the notebook has no page " << Utf8(page);
+        return nullptr;
+    }
+
+    void ExpectControls(HWND top, std::span<const ExpectedControl> controls) {
+        for (const ExpectedControl& c : controls) {
+            SCOPED_TRACE(Utf8(c.name));
+            HWND w = FindControl(top, c.name);
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(Shown(w));
+            EXPECT_EQ(BoundsInParent(w), c.bounds);
+            if (c.text) {
+                EXPECT_EQ(TextOf(w), c.text);
+            }
+        }
+    }
+
+    // The dialog on Page alone, its client area 500 x 195 in the middle of
+    // the screen, its frame and notebook in place.
+    void ExpectDialogOn(const wchar_t* page, std::span<const ExpectedControl> controls) {
+        ASSERT_EQ(run_->ShownPage(), page);
+        HWND dialog = run_->Dialog();
+        EXPECT_EQ(ClassOf(dialog), L"KordaliaWindow");
+        const Bounds screen = Screen();
+        EXPECT_EQ(ClientOnScreen(dialog), (Bounds{(screen.width - 500) / 2, (screen.height - 195) / 2, 500, 195}));
+        ExpectControls(dialog, kDialogFrame);
+        EXPECT_EQ(BoundsInParent(Page(page)), (Bounds{0, 0, 478, 173}));
+        ExpectControls(dialog, controls);
+    }
+
+    void ExpectErrorPage(const std::wstring& text) {
+        ExpectDialogOn(kPageError, kErrorPage);
+        EXPECT_EQ(TextOf(run_->DialogControl(L"ErrorText")), text);
+    }
+
+    // Page Start with the tournament's name; the setup window behind it
+    // covers the screen, takes no input, and has the banner strip along its
+    // bottom and the terms panel hidden.
+    void ExpectStartPage(const std::wstring& name) {
+        ExpectDialogOn(kPageStart, kStartPage);
+        EXPECT_EQ(TextOf(run_->DialogControl(L"TourName")), name);
+        EXPECT_EQ(TextOf(run_->DialogControl(L"Label2")), L"Установка турнирного выпуска");
+        // Page Scale, shown while loading, keeps its text.
+        EXPECT_EQ(TextOf(run_->DialogControl(L"ScaleText")), L"Ждите. Идет загрузка...");
+        EXPECT_EQ(BoundsInParent(run_->DialogControl(L"ScaleText")), (Bounds{4, 56, 469, 24}));
+        HWND setup = run_->SetupWindow();
+        const Bounds screen = Screen();
+        EXPECT_TRUE(Shown(setup));
+        EXPECT_FALSE(Enabled(setup));
+        EXPECT_EQ(BoundsInParent(setup), screen);
+        EXPECT_EQ(ClientOnScreen(setup), screen);
+        EXPECT_EQ(BoundsInParent(run_->SetupControl(L"RunString")),
+                  (Bounds{0, screen.height - 51, screen.width, 51}));
+        EXPECT_FALSE(Shown(run_->SetupControl(L"CommP")));
+    }
+
+    // The terms panel in the middle of the enabled setup window, the dialog
+    // hidden, the terms as text in the box.
+    void ExpectTermsPanel(std::initializer_list<const wchar_t*> phrases) {
+        HWND setup = run_->SetupWindow();
+        EXPECT_FALSE(Shown(run_->Dialog()));
+        EXPECT_TRUE(Shown(setup));
+        EXPECT_TRUE(Enabled(setup));
+        const Bounds client = ClientOnScreen(setup);
+        EXPECT_EQ(BoundsInParent(run_->SetupControl(L"CommP")),
+                  (Bounds{(client.width - 617) / 2, (client.height - 373) / 2, 617, 373}));
+        ExpectControls(setup, kTermsPanel);
+        const std::wstring terms = TextOf(run_->SetupControl(L"RComm"));
+        for (const wchar_t* phrase : phrases) EXPECT_NE(terms.find(phrase), std::wstring::npos) << Utf8(terms);
+        EXPECT_EQ(terms.find(L"\\rtf"), std::wstring::npos) << "the terms show as rich text source";
+    }
+
+    // Page Ended, the setup window hidden. Where the two labels overlap, the
+    // second is on top, so both lines show whole.
+    void ExpectEndedPage() {
+        ExpectDialogOn(kPageEnded, kEndedPage);
+        EXPECT_FALSE(Shown(run_->SetupWindow()));
+        // Page Scale told what went on while the file was written.
+        EXPECT_EQ(TextOf(run_->DialogControl(L"ScaleText")), L"Ждите. Идет копирование...");
+        const POINT inBoth{200, 42};
+        EXPECT_EQ(DesignerName(ChildWindowFromPointEx(Page(kPageEnded), inBoth, CWP_SKIPINVISIBLE)), L"Label5")
+            << "where Label4 and Label5 overlap, Label4 covers the top of Label5's text";
+    }
+
+    // The file our writer makes of the payload lies at Target, recorded under the name.
+    void ExpectInstalled(const std::wstring& target, std::span<const std::uint8_t> payload, const std::wstring& name) {
+        EXPECT_TRUE(SameBytes(ReadBytes(target), WrittenAnew(payload))) << Utf8(target);
+        EXPECT_EQ(ReadString(L"", L"Last Tour"), name);
+        EXPECT_EQ(ReadString(L"Tournaments", name), target);
+    }
+
+    void ExpectNoTempFile() { EXPECT_FALSE(fs::exists(TempTrn())) << Utf8(TempTrn()) << " is left"; }
+
+    // The stand-in game ran from the game folder, without arguments.
+    void ExpectGameStarted() {
+        const fs::path mark = gameFolder_ / L"started.txt";
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(mark); }, kDefaultTimeoutMs)) << "the game was not started";
+        std::string commandLine = [&] {
+            const Bytes b = ReadBytes(mark);
+            return std::string(b.begin(), b.end());
+        }();
+        while (!commandLine.empty() && commandLine.back() == ' ') commandLine.pop_back();
+        std::erase(commandLine, '"');
+        EXPECT_EQ(commandLine, Utf8(game_ + L"kordalia.exe"));
+    }
+    void ExpectGameNotStarted() { EXPECT_FALSE(fs::exists(gameFolder_ / L"started.txt")); }
+
+    void PressAndExpectEnd(bool dialog, const wchar_t* button) {
+        if (dialog) run_->PressDialogButton(button);
+        else run_->PressSetupButton(button);
+        EXPECT_EQ(run_->WaitForExit(), 0u);
+    }
+
+    fs::path stub_, root_, gameFolder_, shots_;
+    std::wstring game_;  // the game folder as the key holds it, with a trailing "\"
+    std::optional<InstallerRun> run_;
+    int shotCount_ = 0;
+    std::wstring shotPrefix_;
+};
+
+TEST_F(InstallerE2E, TournamentWithTermsInstallsOnceTheTermsAreAccepted) {
+    const Bytes payload = trntool::PackDescriptionFile(Built(KORDALIA_EXAMPLES "/tournament.json"));
+    Start(Release(L"cup2001.exe", payload));
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    ExpectStartPage(kSampleName);
+    EXPECT_TRUE(Shown(run_->DialogControl(L"B1Panel")));
+    EXPECT_TRUE(Shown(run_->DialogControl(L"B2Panel")));
+    ExpectControls(run_->Dialog(), std::vector<ExpectedControl>{{L"B1Panel", kAnyText, {6, 122, 210, 44}},
+                                                            {L"B2Panel", kAnyText, {349, 0, 129, 113}},
+                                                            {L"Panel11", kAnyText, {18, 0, 110, 110}},
+                                                            {L"TourName", kAnyText, {0, 29, 349, 72}}});
+    ExpectNoTempFile();
+
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kStateTerms);
+    ExpectTermsPanel({L"Условия проведения турнира", L"«Кубок Кордалии 2026»", L"Оргкомитет турнира"});
+
+    run_->PressSetupButton(L"Button2");
+    ASSERT_EQ(Next(), kPageEnded);
+    ExpectEndedPage();
+    ExpectInstalled(game_ + L"Tournament\\cup2001.trn", payload, kSampleName);
+    ExpectNoTempFile();
+    ExpectGameNotStarted();
+
+    PressAndExpectEnd(true, L"btKordalia");
+    ExpectGameStarted();
+}
+
+TEST_F(InstallerE2E, WithoutTermsContinueGoesStraightToCopyingAndNoEndsWithoutTheGame) {
+    // A version 1.0 file, which has no terms: what is installed is the
+    // tournament written anew, not the payload's bytes.
+    const TourShape shape{L"Осенний турнир", false, true, {}};
+    const Bytes payload = Version10File(shape);
+    ASSERT_FALSE(SameBytes(payload, WrittenAnew(payload)));
+    Start(Release(L"autumn.exe", payload));
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageEnded);
+    ExpectEndedPage();
+    ExpectInstalled(game_ + L"Tournament\\autumn.trn", payload, shape.name);
+
+    PressAndExpectEnd(true, L"Button7");
+    ExpectGameNotStarted();
+}
+
+TEST_F(InstallerE2E, RefusingTheTermsWritesNothing) {
+    const fs::path release = Release(L"cup.exe", TournamentFile({L"Турнир с условиями", true, true, {}}));
+    const auto files = FolderSnapshot(root_);
+    const auto key = KeySnapshot();
+    Start(release);
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kStateTerms);
+    PressAndExpectEnd(false, L"Button3");
+
+    EXPECT_EQ(FolderSnapshot(root_), files);
+    EXPECT_EQ(KeySnapshot(), key);
+    ExpectNoTempFile();
+}
+
+TEST_F(InstallerE2E, WithoutTheGameTheErrorPageSaysItIsNotInstalled) {
+    struct Case {
+        const wchar_t* what;
+        std::optional<std::wstring> value;  // none: no value "Kordalia"
+    };
+    const Case cases[] = {
+        {L"no-value-", std::nullopt},
+        {L"empty-value-", L""},
+        {L"missing-folder-", (root_ / L"No such folder").wstring() + L"\\"},
+    };
+    const fs::path release = Release(L"cup.exe", TournamentFile({L"Турнир", false, false, {}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.what));
+        shotPrefix_ = c.what;
+        CleanGameKey();
+        if (c.value) SetString(L"", L"Kordalia", *c.value);
+        const auto files = FolderSnapshot(root_);
+        const auto key = KeySnapshot();
+        Start(release);
+
+        ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+        run_->PressDialogButton(L"Button2");
+        ASSERT_EQ(Next(), kPageError);
+        ExpectErrorPage(kNotInstalled);
+        EXPECT_TRUE(Shown(run_->SetupWindow()));
+        EXPECT_FALSE(Enabled(run_->SetupWindow()));
+        PressAndExpectEnd(true, L"Button4");
+
+        EXPECT_EQ(FolderSnapshot(root_), files);
+        EXPECT_EQ(KeySnapshot(), key);
+    }
+}
+
+TEST_F(InstallerE2E, AGameFolderValueThatIsNotAStringShowsAMessageAndStaysOnStart) {
+    const DWORD number = 7;
+    SetValue(L"", L"Kordalia", REG_DWORD, &number, sizeof number);
+    const fs::path release = Release(L"cup.exe", TournamentFile({L"Турнир", false, false, {}}));
+    const auto files = FolderSnapshot(root_);
+    Start(release);
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kStateMessageBox);
+    EXPECT_EQ(MessageOf(FindMessageBox(run_->Process().Id())), L"Invalid data type for 'Kordalia'");
+    run_->PressMessageBoxOk();
+    ASSERT_EQ(See({kPageStart}), kPageStart);
+    ExpectStartPage(L"Турнир");
+    PressAndExpectEnd(true, L"Button3");
+
+    EXPECT_EQ(FolderSnapshot(root_), files);
+    EXPECT_EQ(ReadString(L"", L"Last Tour"), std::nullopt);
+}
+
+class InstalledBefore : public InstallerE2E {
+protected:
+    void SetUp() override {
+        InstallerE2E::SetUp();
+        if (HasFatalFailure()) return;
+        recorded_ = (root_ / L"elsewhere" / L"old cup.trn").wstring();
+        WriteBytes(recorded_, old_);
+        SetString(L"", L"Last Tour", L"Другой турнир");
+        SetString(L"Tournaments", shape_.name, recorded_);
+        payload_ = TournamentFile(shape_);
+        release_ = Release(L"cup.exe", payload_);
+    }
+
+    const TourShape shape_{L"Кубок повторный", false, true, {11}};
+    const Bytes old_{'o', 'l', 'd'};
+    std::wstring recorded_;
+    Bytes payload_;
+    fs::path release_;
+};
+
+TEST_F(InstalledBefore, YesOverwritesTheRecordedFileWhereverItLies) {
+    Start(release_);
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageYN);
+    ExpectDialogOn(kPageYN, kYNPage);
+
+    run_->PressDialogButton(L"Button5");
+    ASSERT_EQ(See({kPageEnded, kPageError}), kPageEnded);
+    ExpectEndedPage();
+    ExpectInstalled(recorded_, payload_, shape_.name);
+    EXPECT_FALSE(fs::exists(gameFolder_ / L"Tournament"));
+    PressAndExpectEnd(true, L"btKordalia");
+    ExpectGameStarted();
+}
+
+TEST_F(InstalledBefore, NoLeavesEverythingAsItWas) {
+    const auto files = FolderSnapshot(root_);
+    const auto key = KeySnapshot();
+    Start(release_);
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageYN);
+    PressAndExpectEnd(true, L"Button6");
+
+    EXPECT_EQ(FolderSnapshot(root_), files);
+    EXPECT_EQ(KeySnapshot(), key);
+    ExpectGameNotStarted();
+}
+
+TEST_F(InstalledBefore, ARecordedFileThatIsGoneIsInstalledAnewUnderTheReleasesName) {
+    fs::remove(recorded_);
+    Start(release_);
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageEnded);
+    ExpectInstalled(game_ + L"Tournament\\cup.trn", payload_, shape_.name);
+    EXPECT_FALSE(fs::exists(recorded_));
+    PressAndExpectEnd(true, L"Button7");
+}
+
+TEST_F(InstalledBefore, ATargetThatCannotBeWrittenShowsTheCopyErrorAndKeepsTheOldFile) {
+    const auto key = KeySnapshot();
+    HANDLE held = CreateFileW(recorded_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Start(release_);
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageYN);
+    run_->PressDialogButton(L"Button5");
+    const std::wstring state = See({kPageEnded, kPageError});
+    CloseHandle(held);
+    ASSERT_EQ(state, kPageError);
+    ExpectErrorPage(L"Ошибка при копировании файла " + recorded_);
+    EXPECT_TRUE(Shown(run_->SetupWindow()));
+    PressAndExpectEnd(true, L"Button4");
+
+    EXPECT_EQ(ReadBytes(recorded_), old_);
+    EXPECT_EQ(FolderSnapshot(root_ / L"elsewhere").size(), 1u) << "something was left beside the old file";
+    EXPECT_EQ(KeySnapshot(), key);
+}
+
+TEST_F(InstallerE2E, ATargetFolderThatCannotBeCreatedShowsTheFolderError) {
+    WriteBytes(gameFolder_ / L"Tournament", Bytes{'x'});
+    const fs::path release = Release(L"cup.exe", TournamentFile({L"Турнир", false, false, {}}));
+    const auto files = FolderSnapshot(root_);
+    const auto key = KeySnapshot();
+    Start(release);
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageError);
+    ExpectErrorPage(L"Ошибка при создании директория " + game_ + L"Tournament\\");
+    EXPECT_TRUE(Shown(run_->SetupWindow()));
+    PressAndExpectEnd(true, L"Button4");
+
+    EXPECT_EQ(FolderSnapshot(root_), files);
+    EXPECT_EQ(KeySnapshot(), key);
+}
+
+TEST_F(InstallerE2E, WithoutPayloadTheErrorNamesNoFileAndDeletesNothing) {
+    // A temporary file of another run stays: the installer wrote none.
+    WriteBytes(TempTrn(), Bytes{'k', 'e', 'e', 'p'});
+    Start(Release(L"bare.exe", {}));
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageError);
+    ExpectErrorPage(kOpenError);
+    EXPECT_FALSE(Shown(run_->SetupWindow()));
+    PressAndExpectEnd(true, L"Button4");
+    EXPECT_EQ(ReadBytes(TempTrn()), (Bytes{'k', 'e', 'e', 'p'}));
+    DeleteFileW(TempTrn().c_str());
+}
+
+TEST_F(InstallerE2E, AnUnreadablePayloadNamesTheTemporaryFileWhichIsThenGone) {
+    const Bytes good = TournamentFile({L"Турнир", true, true, {8, 10, 11}});
+    const Bytes stub = ReadBytes(stub_);
+    // Damaged size fields (SizeOfCode; the loader does not use it): zero puts
+    // the start of the "payload" inside the code, the file's size puts it
+    // behind the end of the file.
+    const auto withSizeOfCode = [&](std::uint32_t size) {
+        Bytes release = Concat(stub, good);
+        std::uint32_t signature = 0;
+        std::memcpy(&signature, release.data() + 0x3C, 4);
+        std::memcpy(release.data() + signature + 28, &size, 4);
+        return release;
+    };
+
+    struct Case {
+        const wchar_t* what;
+        Bytes release;
+    };
+    // Cut inside the terms, which only the full load reads: the check passes,
+    // and the installer must not go on with a partly loaded tournament.
+    const Bytes checkedButCut = [] {
+        TTournament t;
+        Fill(t, {L"Турнир", true, true, {8, 10, 11}});
+        Bytes body = t.BuildBody();
+        body.resize(body.size() - 3);
+        ScrambleBytes(body, kTournamentKey);
+        return body;
+    }();
+    TTournament probe;
+    ASSERT_TRUE(probe.LoadFromBytes(checkedButCut, false));
+    ASSERT_FALSE(probe.LoadFromBytes(checkedButCut, true));
+
+    const Case cases[] = {
+        {L"garbage-", Concat(stub, Bytes(1000, 0x5A))},
+        {L"cut-in-terms-", Concat(stub, checkedButCut)},
+        {L"truncated-", Concat(stub, std::span(good).first(good.size() / 2))},
+        {L"short-header-", withSizeOfCode(0)},
+        {L"long-header-", withSizeOfCode(static_cast<std::uint32_t>(stub.size() + good.size()))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.what));
+        shotPrefix_ = c.what;
+        const fs::path release = root_ / L"release" / L"broken.exe";
+        WriteBytes(release, c.release);
+        Start(release);
+
+        ASSERT_EQ(See({kPageStart, kPageError}), kPageError);
+        ExpectErrorPage(kOpenError + TempTrn());
+        EXPECT_FALSE(Shown(run_->SetupWindow()));
+        ExpectNoTempFile();
+        PressAndExpectEnd(true, L"Button4");
+    }
+}
+
+TEST_F(InstallerE2E, ASignedReleaseInstallsThePayloadThatLiesBeforeItsSignature) {
+    const Bytes payload = ReadBytes(Built(SIGNED_PAYLOAD));
+    const fs::path release = root_ / L"release" / L"signed.exe";
+    fs::create_directories(release.parent_path());
+    fs::copy_file(Built(SIGNED_RELEASE), release);
+    // The signing tool padded the payload with zero bytes before its table.
+    const Bytes signedBytes = ReadBytes(release);
+    const PeLayout layout = ReadPeLayout(signedBytes);
+    ASSERT_TRUE(CertificateBehindImage(layout));
+    ASSERT_GT(layout.certificate->offset, layout.imageSize + payload.size());
+    Start(release);
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kStateTerms);
+    run_->PressSetupButton(L"Button2");
+    ASSERT_EQ(Next(), kPageEnded);
+    ExpectInstalled(game_ + L"Tournament\\signed.trn", payload, L"Турнир «Проба пера» №1");
+    ExpectNoTempFile();
+    PressAndExpectEnd(true, L"Button7");
+}
+
+TEST_F(InstallerE2E, AnExistingTemporaryFileIsReplacedAndDeleted) {
+    WriteBytes(TempTrn(), Bytes(50000, 0x11));
+    Start(Release(L"cup.exe", TournamentFile({L"Свежий турнир", false, false, {}})));
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    EXPECT_EQ(TextOf(run_->DialogControl(L"TourName")), L"Свежий турнир");
+    ExpectNoTempFile();
+    PressAndExpectEnd(true, L"Button3");
+}
+
+TEST_F(InstallerE2E, AGameFolderWithBlanksStartsTheGameNotAProgramNamedAfterTheFirstWord) {
+    UseGameFolder(root_ / L"Program Files" / L"Kordalia");
+    const fs::path trap = root_ / L"Program.exe";
+    fs::copy_file(Built(STANDIN_GAME_EXE), trap);
+    const Bytes payload = TournamentFile({L"Турнир", false, false, {}});
+    Start(Release(L"cup.exe", payload));
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageEnded);
+    ExpectInstalled(game_ + L"Tournament\\cup.trn", payload, L"Турнир");
+    PressAndExpectEnd(true, L"btKordalia");
+    ExpectGameStarted();
+    EXPECT_FALSE(fs::exists(root_ / L"started.txt")) << "Program.exe ran";
+}
+
+TEST_F(InstallerE2E, AReleaseNamedInCyrillicInstallsAFileOfThatName) {
+    const TourShape shape{L"Кубок весны «Первоцвет»", false, true, {}};
+    const Bytes payload = TournamentFile(shape);
+    Start(Release(L"Кубок.exe", payload));
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    EXPECT_EQ(TextOf(run_->DialogControl(L"TourName")), shape.name);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageEnded);
+    ExpectInstalled(game_ + L"Tournament\\Кубок.trn", payload, shape.name);
+    PressAndExpectEnd(true, L"Button7");
+}
+
+TEST_F(InstallerE2E, PicturesAndBannerLinesFillTheWindowsAndTheirAbsenceLeavesThemEmpty) {
+    struct Case {
+        const wchar_t* what;
+        std::vector<int> slots;
+        bool lines;
+        bool frontPicture;   // slot 11: the framed panel B1Panel
+        bool rightPicture;   // slot 10: the right-hand panel B2Panel
+        bool wallpaper;      // slot 8
+    };
+    const Case cases[] = {
+        {L"none-", {}, false, false, false, false},
+        {L"front-", {11}, true, true, false, false},
+        {L"right-", {10}, false, false, true, false},
+        {L"all-", {8, 10, 11}, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.what));
+        shotPrefix_ = c.what;
+        Start(Release(L"pictures.exe", TournamentFile({L"Турнир с картинками", false, c.lines, c.slots})));
+        ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+
+        EXPECT_EQ(Shown(run_->DialogControl(L"B1Panel")), c.frontPicture);
+        EXPECT_EQ(Shown(run_->DialogControl(L"B2Panel")), c.rightPicture);
+        // Without the right-hand picture the title and the name take the whole width.
+        const int width = c.rightPicture ? 349 : 478;
+        EXPECT_EQ(BoundsInParent(run_->DialogControl(L"Label2")), (Bounds{0, 0, width, 29}));
+        EXPECT_EQ(BoundsInParent(run_->DialogControl(L"TourName")), (Bounds{0, 29, width, 72}));
+        EXPECT_EQ(BoundsInParent(run_->DialogControl(L"Button2")), (Bounds{224, 123, 120, 42}));
+
+        // Above the banner strip the setup window shows its wallpaper, or
+        // nothing but the window colour; the dialog is left out.
+        HWND setup = run_->SetupWindow();
+        const PixelImage image = CaptureClient(setup);
+        const Bounds dialog = BoundsInParent(run_->Dialog());
+        int foreign = 0;
+        for (int y = 0; y < image.Height - 51; ++y)
+            for (int x = 0; x < image.Width; ++x) {
+                const bool inDialog = x >= dialog.left && x < dialog.left + dialog.width && y >= dialog.top &&
+                                      y < dialog.top + dialog.height;
+                foreign += !inDialog && image.At(x, y) != WindowColour();
+            }
+        if (c.wallpaper) {
+            EXPECT_GT(foreign, 0);
+        } else {
+            EXPECT_EQ(foreign, 0);
+        }
+
+        // The banner runs: its yellow letters come into the strip, with the
+        // tournament's lines or, without them, the installer's own line.
+        HWND strip = run_->SetupControl(L"RunString");
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const PixelImage s = CaptureClient(strip);
+                return std::count(s.Pixels.begin(), s.Pixels.end(), 0xFFFFFF00u) > 50;
+            },
+            kDefaultTimeoutMs))
+            << "no letters run in the banner";
+        EXPECT_TRUE(run_->SaveStepScreenshot((shots_ / (std::wstring(c.what) + L"banner.bmp")).wstring()));
+        PressAndExpectEnd(true, L"Button3");
+    }
+}
+
+}  // namespace
