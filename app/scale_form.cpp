@@ -1,5 +1,6 @@
 #include "app/scale_form.h"
 
+#include "app/buttons.h"
 #include "app/setup_form.h"
 #include "platform/cp1251.h"
 #include "platform/win32/application.h"
@@ -12,20 +13,6 @@ namespace {
 
 constexpr int kClientWidth = 500;
 constexpr int kClientHeight = 195;
-
-// All of the dialog's buttons: 120 × 42, bold 13-pixel letters.
-std::unique_ptr<TButton> MakeButton(TWinControl* parent, const char* name, std::string_view caption, int left,
-                                    int top, std::function<void()> onClick) {
-    auto button = std::make_unique<TButton>(parent, name, std::string(caption));
-    button->SetBounds(left, top, 120, 42);
-    button->Font.SetName("MS Sans Serif");
-    button->Font.SetHeight(13);
-    button->Font.SetStyle(fsBold);
-    button->Font.SetColor(clWindowText);
-    button->Font.SetCharset(RUSSIAN_CHARSET);
-    button->OnClick = std::move(onClick);
-    return button;
-}
 
 // A centred label of fixed size with bold letters.
 std::unique_ptr<TLabel> MakeLabel(TWinControl* parent, const char* name, std::string_view caption, int height,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/buttons.h"
 #include "app/scale_form.h"
 #include "controls/drawing.h"
 #include "platform/cp1251.h"
@@ -211,18 +212,8 @@ TSetupForm::TSetupForm() : TForm("SetupForm", TBorderStyle::bsNone) {
     Label1->Font.SetColor(clWindowText);
     RComm = std::make_unique<TRichEdit>(CommP1.get(), "RComm", "RComm");
     RComm->SetBounds(7, 31, 587, 274);
-    for (auto [button, name, caption, left] : {std::tuple{&Button2, "Button2", "Согласен"_cp, 344},
-                                               std::tuple{&Button3, "Button3", "Не согласен"_cp, 472}}) {
-        *button = std::make_unique<TButton>(CommP1.get(), name, std::string(caption));
-        (*button)->SetBounds(left, 311, 120, 42);
-        (*button)->Font.SetName("MS Sans Serif");
-        (*button)->Font.SetHeight(13);
-        (*button)->Font.SetStyle(fsBold);
-        (*button)->Font.SetColor(clWindowText);
-        (*button)->Font.SetCharset(RUSSIAN_CHARSET);
-    }
-    Button2->OnClick = [this] { Button2Click(); };
-    Button3->OnClick = [this] { Button3Click(); };
+    Button2 = MakeButton(CommP1.get(), "Button2", "Согласен"_cp, 344, 311, [this] { Button2Click(); });
+    Button3 = MakeButton(CommP1.get(), "Button3", "Не согласен"_cp, 472, 311, [this] { Button3Click(); });
 
     const int ppi = ScreenPixelsPerInch();
     if (ppi > 0 && ppi != kDesignPixelsPerInch) ScaleBy(ppi, kDesignPixelsPerInch);
