@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -31,6 +32,16 @@ void WriteFileReplacing(const std::string& path, std::span<const std::uint8_t> b
 
 // Whether a file (not a folder) exists at Path.
 bool FileExists(const std::string& path);
+
+// A file's size and time of last change: two stamps that differ mean the
+// file was changed in between.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // in the system's finest unit
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the file at Path; none when there is no such file.
+std::optional<FileStamp> StampOf(const std::string& path);
 
 // The full path of the running executable; empty when the system cannot tell.
 std::string ExecutablePath();

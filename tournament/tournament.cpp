@@ -88,14 +88,6 @@ void TTournament::DeleteRound(int index) {
 
 TTourRound& TTournament::GetRound(int index) const { return Items(index); }
 
-bool TTournament::LoadCheck(const std::string& path) {
-    if (!LoadFromFile(path, false)) return false;
-    FFileName = path;
-    return true;
-}
-
-bool TTournament::LoadFull() { return !FFileName.empty() && LoadFromFile(FFileName, true); }
-
 // ---- pictures, wallpaper, terms
 
 void TTournament::CheckSlot(int slot) {

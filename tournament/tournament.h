@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "deal/dealer.h"
+#include "platform/files.h"
 #include "platform/graphic.h"
 #include "platform/list.h"
 #include "platform/streams.h"
@@ -84,7 +85,8 @@ public:
     bool LoadFromFile(const std::string& path, bool full);
     // Check-mode load; on success Path becomes FileName().
     bool LoadCheck(const std::string& path);
-    // Full load of FileName(); false when there is none.
+    // Full load of FileName(); false when there is none. Right after a check
+    // of the same file, unchanged since, it reuses what the check read.
     bool LoadFull();
 
     // The scrambled file image that SaveToFile writes.
@@ -185,6 +187,16 @@ private:
     void ReleasePicture(int slot) noexcept;
     void CompactFrontGroup() noexcept;
     static void CheckSlot(int slot);
+
+    // The body the last successful check read, unscrambled, kept for the full
+    // load of the same unchanged file that follows it (the installer checks,
+    // then loads): unscrambling is most of a load's time.
+    struct CheckedBody {
+        std::string path;
+        std::optional<FileStamp> stamp;
+        FileBytes body;
+    };
+    std::unique_ptr<CheckedBody> FChecked;
 
     std::string FFileName;
     std::string FName;

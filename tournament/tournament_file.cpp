@@ -198,13 +198,38 @@ bool TTournament::GuardedLoad(Read read) {
 }
 
 bool TTournament::LoadFromFile(const std::string& path, bool full) {
+    FChecked.reset();
     return GuardedLoad([&] {
         FileBytes file = ReadWholeFile(path);
         UnscrambleAndParse(file.Span(), full);
     });
 }
 
+bool TTournament::LoadCheck(const std::string& path) {
+    FChecked.reset();
+    auto checked = std::make_unique<CheckedBody>();
+    const bool loaded = GuardedLoad([&] {
+        checked->stamp = StampOf(path);  // before reading: a change after it shows at the full load
+        checked->body = ReadWholeFile(path);
+        UnscrambleAndParse(checked->body.Span(), false);
+    });
+    if (!loaded) return false;
+    FFileName = path;
+    checked->path = path;
+    FChecked = std::move(checked);
+    return true;
+}
+
+bool TTournament::LoadFull() {
+    if (FFileName.empty()) return false;
+    const std::unique_ptr<CheckedBody> checked = std::move(FChecked);
+    if (checked && checked->path == FFileName && checked->stamp && StampOf(FFileName) == checked->stamp)
+        return GuardedLoad([&] { ParseBody(checked->body.Span(), true); });
+    return LoadFromFile(FFileName, true);
+}
+
 bool TTournament::LoadFromBytes(std::span<const std::uint8_t> fileImage, bool full) {
+    FChecked.reset();
     return GuardedLoad([&] {
         std::vector<std::uint8_t> body(fileImage.begin(), fileImage.end());
         UnscrambleAndParse(body, full);
@@ -212,6 +237,7 @@ bool TTournament::LoadFromBytes(std::span<const std::uint8_t> fileImage, bool fu
 }
 
 bool TTournament::LoadFromBody(std::span<const std::uint8_t> body, bool full) {
+    FChecked.reset();
     return GuardedLoad([&] { ParseBody(body, full); });
 }
 

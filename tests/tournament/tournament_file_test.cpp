@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -448,6 +450,39 @@ TEST_F(TournamentFiles, SaveLoadCheckAndFull) {
     ASSERT_TRUE(direct.LoadFromFile(Path("cup.trn"), true));
     ExpectSameTournament(direct, checked);
     EXPECT_EQ(direct.FileName(), "");  // a plain load does not take the name
+}
+
+TEST_F(TournamentFiles, AFullLoadAfterACheckReadsTheFileAsItIsNow) {
+    TTournament first;
+    FillEverything(first);
+    first.SaveToFile(Path("cup.trn"));
+    TTournament second;
+    second.SetName("Another cup");
+    second.AddRound();
+
+    const struct {
+        const char* what;
+        std::function<void()> between;  // what happens between the check and the full load
+        const TTournament* expected;    // nullptr: the full load fails
+    } cases[] = {
+        {"unchanged", [] {}, &first},
+        {"replaced by another tournament", [&] { second.SaveToFile(Path("cup.trn")); }, &second},
+        {"replaced by a damaged file", [&] { WriteFileReplacing(Path("cup.trn"), std::vector<std::uint8_t>(40, 7)); },
+         nullptr},
+        {"deleted", [&] { std::filesystem::remove(Path("cup.trn")); }, nullptr},
+    };
+    for (const auto& c : cases) {
+        first.SaveToFile(Path("cup.trn"));
+        TTournament t;
+        ASSERT_TRUE(t.LoadCheck(Path("cup.trn"))) << c.what;
+        c.between();
+        if (c.expected) {
+            ASSERT_TRUE(t.LoadFull()) << c.what;
+            ExpectSameTournament(t, *c.expected);
+        } else {
+            EXPECT_FALSE(t.LoadFull()) << c.what;
+        }
+    }
 }
 
 TEST_F(TournamentFiles, MissingFileAndFailedSave) {
