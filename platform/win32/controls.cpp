@@ -13,7 +13,6 @@ namespace kordalia {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"KordaliaWindow";
-constexpr wchar_t kControlProp[] = L"KordaliaControl";
 constexpr wchar_t kNameProp[] = L"KordaliaName";
 
 }  // namespace
@@ -23,7 +22,7 @@ LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
         if (auto* control = static_cast<TWinControl*>(cs->lpCreateParams)) {
             control->FHandle = hwnd;
-            SetPropW(hwnd, kControlProp, control);
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
         }
     }
     TWinControl* control = TWinControl::FromHandle(hwnd);
@@ -161,13 +160,21 @@ TWinControl::~TWinControl() {
 }
 
 void TWinControl::ReleaseWindowProperties() noexcept {
-    RemovePropW(FHandle, kControlProp);
+    SetWindowLongPtrW(FHandle, GWLP_USERDATA, 0);
     if (ATOM atom = static_cast<ATOM>(reinterpret_cast<UINT_PTR>(RemovePropW(FHandle, kNameProp))))
         GlobalDeleteAtom(atom);
 }
 
+// The object lives in the window's user data, which the window of this process
+// gives without asking the window server (a window property would, for every
+// message); only windows whose procedure is ours hold one.
 TWinControl* TWinControl::FromHandle(HWND hwnd) noexcept {
-    return static_cast<TWinControl*>(GetPropW(hwnd, kControlProp));
+    if (!hwnd || GetWindowLongPtrW(hwnd, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(ControlWindowProc))
+        return nullptr;
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    if (process != GetCurrentProcessId()) return nullptr;
+    return reinterpret_cast<TWinControl*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
 void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exStyle, const std::string& text) {
@@ -186,7 +193,7 @@ void TWinControl::CreateHandle(const wchar_t* className, DWORD style, DWORD exSt
     if (!hwnd) throw Exception("Error creating window");
     if (!FOwnClass) {
         FHandle = hwnd;
-        SetPropW(hwnd, kControlProp, this);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         FSystemProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlWindowProc)));
         SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
