@@ -765,6 +765,62 @@ TEST_F(InstallerE2E, ASignedReleaseInstallsThePayloadThatLiesBeforeItsSignature)
     PressAndExpectEnd(true, L"Button7");
 }
 
+TEST_F(InstallerE2E, PicturesThatCannotBeDecodedCountAsMissing) {
+    TTournament t;
+    Fill(t, {L"Турнир", false, false, {}});
+    const Bytes garbage(64, 0x33);
+    t.SetPicture(8, PictureKind::Jpeg, garbage);
+    t.SetPicture(10, PictureKind::Gif, garbage);
+    t.SetPicture(11, PictureKind::Bitmap, garbage);
+    const Bytes payload = t.SaveToBytes();
+    Start(Release(L"cup.exe", payload));
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    EXPECT_FALSE(Shown(run_->DialogControl(L"B1Panel")));
+    EXPECT_FALSE(Shown(run_->DialogControl(L"B2Panel")));
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageEnded);
+    // The pictures travel on as they are: the game may read them its own way.
+    ExpectInstalled(game_ + L"Tournament\\cup.trn", payload, L"Турнир");
+    PressAndExpectEnd(true, L"Button7");
+}
+
+TEST_F(InstallerE2E, ClosingTheSetupWindowOverTheTermsRefusesThem) {
+    const fs::path release = Release(L"cup.exe", TournamentFile({L"Турнир с условиями", true, false, {}}));
+    const auto files = FolderSnapshot(root_);
+    const auto key = KeySnapshot();
+    Start(release);
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kStateTerms);
+    PostMessageW(run_->SetupWindow(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(run_->WaitForExit(), 0u);
+
+    EXPECT_EQ(FolderSnapshot(root_), files);
+    EXPECT_EQ(KeySnapshot(), key);
+}
+
+TEST_F(InstallerE2E, ARecordedPathWithoutAFolderGivesAMessageAndStaysOnTheQuestion) {
+    const Bytes payload = TournamentFile({L"Турнир", false, false, {}});
+    const fs::path release = Release(L"cup.exe", payload);
+    // Recorded without a folder: found beside the installer, whose working folder it is.
+    WriteBytes(release.parent_path() / L"old.trn", Bytes{1, 2, 3});
+    SetString(L"Tournaments", L"Турнир", L"old.trn");
+    Start(release);
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageYN);
+    run_->PressDialogButton(L"Button5");
+    ASSERT_EQ(See({kStateMessageBox, kPageEnded, kPageError}), kStateMessageBox);
+    EXPECT_EQ(MessageOf(FindMessageBox(run_->Process().Id())), L"Unable to create directory");
+    run_->PressMessageBoxOk();
+    ASSERT_EQ(See({kPageYN}), kPageYN);
+    PressAndExpectEnd(true, L"Button6");
+    EXPECT_EQ(ReadBytes(release.parent_path() / L"old.trn"), (Bytes{1, 2, 3}));
+}
+
 TEST_F(InstallerE2E, AnExistingTemporaryFileIsReplacedAndDeleted) {
     WriteBytes(TempTrn(), Bytes(50000, 0x11));
     Start(Release(L"cup.exe", TournamentFile({L"Свежий турнир", false, false, {}})));
