@@ -16,8 +16,13 @@ int RunInstaller() {
     Application().Initialize();
     Application().OnException = [] { ShowExceptOrBeep(); };
     ScaleForm = Application().CreateForm<TScaleForm>();
-    SetupForm = Application().CreateForm<TSetupForm>();
-    SetupForm->BeginSetup("");
+    SetupForm = Application().CreateForm<TSetupForm>(*ScaleForm);
+    // A message box comes in front of whichever window is on the screen.
+    SetMessageBoxOwner([]() -> void* {
+        if (ScaleForm && ScaleForm->Visible()) return ScaleForm->Handle();
+        return SetupForm && SetupForm->Visible() ? SetupForm->Handle() : nullptr;
+    });
+    SetupForm->BeginSetup(FilePath());
     ScaleForm->HideForm();
     Application().Run();  // shows the main window, the dialog, again
     return 0;
@@ -42,9 +47,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     } catch (...) {
         ShowExceptOrBeep();
     }
+    SetMessageBoxOwner({});
     ScaleForm = nullptr;
     SetupForm = nullptr;
-    GameFolder.clear();
     EndModules();
     return exitCode;
 }

@@ -1,9 +1,7 @@
 #include "app/scale_form.h"
 
 #include "app/buttons.h"
-#include "app/setup_form.h"
 #include "platform/cp1251.h"
-#include "platform/win32/application.h"
 
 namespace kordalia {
 
@@ -122,15 +120,18 @@ TScaleForm::TScaleForm() : TForm("ScaleForm", TBorderStyle::bsNone) {
 
 TScaleForm::~TScaleForm() = default;
 
-void TScaleForm::Button2Click() { SetupForm->ContinueSetup(); }
+void TScaleForm::Button2Click() {
+    if (OnContinue) OnContinue();
+}
 
 void TScaleForm::Button1Click() { Close(); }
 
-void TScaleForm::Button5Click() { SetupForm->CopyTournament(); }
+void TScaleForm::Button5Click() {
+    if (OnInstallAgain) OnInstallAgain();
+}
 
 void TScaleForm::btKordaliaClick() {
-    StartGame(GameFolder);
-    Application().Terminate();
+    if (OnStartGame) OnStartGame();
 }
 
 }  // namespace kordalia

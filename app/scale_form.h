@@ -6,19 +6,21 @@
 // program.
 #pragma once
 
+#include <functional>
 #include <memory>
 
+#include "app/setup_flow.h"
 #include "platform/win32/controls.h"
 
 namespace kordalia {
-
-// The dialog's pages by index.
-enum ScalePage : int { kPageScale = 0, kPageStart = 1, kPageEnded = 2, kPageError = 3, kPageYN = 4 };
 
 class TScaleForm : public TForm {
 public:
     TScaleForm();
     ~TScaleForm() override;
+
+    // What the installation does behind the dialog's buttons; set by the setup window.
+    std::function<void()> OnContinue, OnInstallAgain, OnStartGame;
 
     // "Продолжить" on page Start: the installation goes on.
     void Button2Click();

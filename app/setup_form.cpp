@@ -2,16 +2,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <vector>
-
 #include "app/buttons.h"
-#include "app/scale_form.h"
 #include "controls/drawing.h"
 #include "platform/cp1251.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
-#include "platform/pe_image.h"
 #include "platform/win32/application.h"
 #include "platform/win32/wide.h"
 #include "store/cipher_reg.h"
@@ -19,103 +14,12 @@
 namespace kordalia {
 
 TSetupForm* SetupForm = nullptr;
-std::string GameFolder;
 
 namespace {
 
 constexpr int kDesignClientWidth = 688;
 constexpr int kDesignClientHeight = 453;
 constexpr int kDesignPixelsPerInch = 96;
-
-constexpr std::string_view kTempFileName = "temp.trn";
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    bool Valid() const noexcept { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-    HANDLE Get() const noexcept { return h_; }
-    void Close() noexcept {
-        if (Valid()) CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE h_;
-};
-
-// What start-up needs of an executable file: its image size and where its
-// payload may end (more than one place for a signed file whose signing tool
-// padded it), read through a read-only mapping of all of it; image size 0
-// when the file cannot be opened or mapped.
-struct OwnLayout {
-    PeLayout layout;
-    std::vector<std::uint64_t> payloadEnds;  // most likely first; empty when the file could not be read
-};
-
-OwnLayout ReadOwnLayout(const std::string& fileName) {
-    FileHandle file(CreateFileW(WideFromCp1251(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) return {};
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart <= 0) return {};
-    FileHandle mapping(CreateFileMappingW(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
-    if (!mapping.Valid()) return {};
-    const void* view = MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 0);
-    if (!view) return {};
-    const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(view),
-                                              static_cast<std::size_t>(size.QuadPart));
-    OwnLayout own{ReadPeLayout(bytes), {}};
-    own.payloadEnds = PayloadEnds(own.layout, bytes);
-    UnmapViewOfFile(view);
-    return own;
-}
-
-// Copies the bytes [from, to) of the executable into a new file Target that
-// nobody else may open meanwhile. Raises "Cannot open file" for the
-// executable and "Cannot create file" for the target.
-void CopyPayload(const std::string& executable, std::uint64_t from, std::uint64_t to, const std::string& target) {
-    FileHandle source(CreateFileW(WideFromCp1251(executable).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                  nullptr));
-    if (!source.Valid()) throw EFOpenError(executable);
-    FileHandle out(CreateFileW(WideFromCp1251(target).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!out.Valid()) throw EFCreateError(target);
-    LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(from);
-    if (to <= from || !SetFilePointerEx(source.Get(), at, nullptr, FILE_BEGIN)) return;
-    // Large blocks: a payload of tens of megabytes goes across in a few dozen calls.
-    std::vector<std::uint8_t> buffer(std::min<std::uint64_t>(to - from, 4u << 20));
-    for (std::uint64_t left = to - from; left > 0;) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::uint64_t>(left, buffer.size()));
-        DWORD got = 0, put = 0;
-        if (!ReadFile(source.Get(), buffer.data(), chunk, &got, nullptr) || got == 0) throw EReadError();
-        if (!WriteFile(out.Get(), buffer.data(), got, &put, nullptr) || put != got) throw EWriteError();
-        left -= got;
-    }
-}
-
-void AppendZeroBytes(const std::string& fileName, std::uint64_t count) {
-    FileHandle file(CreateFileW(WideFromCp1251(fileName).c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-    const std::uint8_t zeros[8] = {};
-    DWORD put = 0;
-    if (!file.Valid() || count > sizeof zeros ||
-        !WriteFile(file.Get(), zeros, static_cast<DWORD>(count), &put, nullptr) || put != count)
-        throw EFCreateError(fileName);
-}
-
-std::uint64_t FileSizeOf(const std::string& fileName) {
-    FileHandle file(CreateFileW(WideFromCp1251(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) throw EFOpenError(fileName);
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size)) throw EFOpenError(fileName);
-    return static_cast<std::uint64_t>(size.QuadPart);
-}
 
 // A picture of the tournament, or none when the slot is empty or its data
 // cannot be decoded (the installation does not need it).
@@ -127,41 +31,117 @@ std::unique_ptr<TGraphic> PictureOrNone(const TTournament& tournament, int slot)
     }
 }
 
+// The two windows as the installation sees them.
+class InstallerView : public SetupView {
+public:
+    InstallerView(TScaleForm& dialog, TSetupForm& setup) : FDialog(dialog), FSetup(setup) {}
+
+    void ShowPage(int index) override {
+        FDialog.NB->SetPageIndex(index);
+        FDialog.ShowForm();
+        FDialog.Repaint();
+    }
+
+    // The text and the path meet here, in UTF-16: the path keeps every character.
+    void ShowError(const std::string& text, const FilePath& path) override {
+        FDialog.NB->SetPageIndex(kPageError);
+        FDialog.ErrorText->SetWideCaption(WideFromCp1251(text) + path.Native());
+        FDialog.ShowForm();
+        FDialog.Repaint();
+    }
+
+    void SetScaleText(const std::string& text) override { FDialog.ScaleText->SetCaption(text); }
+
+    void ShowTournament(const TTournament& tournament) override {
+        tournament.GetTerms(FSetup.RComm->Lines());
+        FDialog.TourName->SetCaption(tournament.Name());
+        if (const auto wallpaper = PictureOrNone(tournament, 8)) {
+            // In this order: centring resets stretching, and the two shifts share one stored value.
+            FSetup.Wall->SetPicture(wallpaper.get());
+            FSetup.Wall->SetStretch(static_cast<tWallStretch>(tournament.GetStretch()));
+            FSetup.Wall->SetCenter(tournament.GetCenter());
+            FSetup.Wall->SetHShift(static_cast<std::uint16_t>(tournament.GetShift(1)));
+            FSetup.Wall->SetVShift(static_cast<std::uint16_t>(tournament.GetShift(0)));
+        }
+        if (const auto banner = PictureOrNone(tournament, 11)) FDialog.iP1->SetPicture(banner.get());
+        else FDialog.B1Panel->Hide();
+        if (const auto front = PictureOrNone(tournament, 10)) FDialog.iP2->SetPicture(front.get());
+        else FDialog.B2Panel->Hide();
+        if (tournament.Lines().Count() > 0) {
+            FSetup.RunLabel1->SetText(tournament.Lines());
+        } else {
+            FSetup.RunLabel1->Text().Clear();
+            FSetup.RunLabel1->Text().Add(std::string("Установка турнирного выпуска"_cp));
+        }
+        FSetup.ShowForm();
+        FSetup.Repaint();
+    }
+
+    bool HasTermsLines() const override { return FSetup.RComm->Lines().Count() >= 1; }
+    bool TermsShown() const override { return FSetup.CommP->Visible(); }
+
+    void ShowTerms() override {
+        CenterControl(*FSetup.CommP, FSetup);
+        FSetup.SetEnabled(true);
+        FSetup.CommP->Show();
+        FDialog.HideForm();
+    }
+
+    void HideTerms() override {
+        FSetup.SetEnabled(false);
+        FSetup.CommP->Hide();
+        FDialog.ShowForm();
+    }
+
+    void HideSetupWindow() override { FSetup.HideForm(); }
+    void CloseDialog() override { FDialog.Close(); }
+    void Terminate() override { Application().Terminate(); }
+
+private:
+    TScaleForm& FDialog;
+    TSetupForm& FSetup;
+};
+
+class InstallerSystem : public SetupSystem {
+public:
+    FilePath OwnExecutable() override { return Application().ExeName(); }
+    FilePath TempFolder() override { return GetTempFolder(); }
+    SettingsStore& Store() override { return CipherReg(); }
+    void Beep() override { MessageBeep(0); }
+    void StartGame(const FilePath& gameFolder) override { kordalia::StartGame(gameFolder); }
+};
+
 }  // namespace
 
-std::string NotInstalledMessage() {
-    return std::string("На Вашем компьютере не установлена программа \"КОРДАЛИЯ\"."
-                       "Текущую версию Вы можете получить по адресу "_cp) +
-           kDownloadAddress;
-}
-
-std::uint32_t OwnImageSize(const std::string& fileName) { return ReadOwnLayout(fileName).layout.imageSize; }
-
-std::string GetTempFolder() {
+FilePath GetTempFolder() {
     wchar_t buffer[1024] = {};
     const DWORD length = GetTempPathW(1023, buffer);
-    return length > 0 && length < 1024 ? Cp1251FromWide(std::wstring_view(buffer, length)) : std::string();
+    return length > 0 && length < 1024 ? FilePath(std::wstring(buffer, length)) : FilePath();
 }
 
-void StartGame(const std::string& gameFolder) {
-    const std::wstring program = WideFromCp1251(gameFolder + "kordalia.exe");
+void StartGame(const FilePath& gameFolder) {
+    const FilePath program = gameFolder + "kordalia.exe";
     // The program named exactly, and quoted on its command line, so that a
     // folder with blanks ("C:\Program Files\...") starts the game and not a
     // program named after the folder's first word.
-    std::wstring commandLine = L"\"" + program + L"\"";
+    std::wstring commandLine = L"\"" + program.Native() + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION process{};
-    if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (CreateProcessW(program.CStr(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                        &process)) {
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
     }
 }
 
-TSetupForm::TSetupForm() : TForm("SetupForm", TBorderStyle::bsNone) {
+TSetupForm::TSetupForm(TScaleForm& dialog)
+    : TForm("SetupForm", TBorderStyle::bsNone),
+      FDialog(dialog),
+      FView(std::make_unique<InstallerView>(dialog, *this)),
+      FSystem(std::make_unique<InstallerSystem>()) {
     SetCaption("SetupForm");
     SetBounds(235, 141, Width(), Height());
     SetClientSize(kDesignClientWidth, kDesignClientHeight);
@@ -218,6 +198,9 @@ TSetupForm::TSetupForm() : TForm("SetupForm", TBorderStyle::bsNone) {
     const int ppi = ScreenPixelsPerInch();
     if (ppi > 0 && ppi != kDesignPixelsPerInch) ScaleBy(ppi, kDesignPixelsPerInch);
 
+    FDialog.OnContinue = [this] { FFlow->ContinueSetup(); };
+    FDialog.OnInstallAgain = [this] { FFlow->CopyTournament(); };
+    FDialog.OnStartGame = [this] { FFlow->StartGameAndEnd(); };
     OnCreate = [this] { FormCreate(); };
     OnDestroy = [this] { FormDestroy(); };
     OnClose = [this](TCloseAction& action) { FormClose(action); };
@@ -225,148 +208,21 @@ TSetupForm::TSetupForm() : TForm("SetupForm", TBorderStyle::bsNone) {
 
 TSetupForm::~TSetupForm() = default;
 
-void TSetupForm::FormCreate() { FTournament = std::make_unique<TTournament>(); }
+void TSetupForm::FormCreate() { FFlow = std::make_unique<TSetupFlow>(*FView, *FSystem); }
 
 void TSetupForm::FormDestroy() {
     if (Visible()) ShowWindow(Handle(), SW_MINIMIZE);
-    FTournament.reset();
+    FFlow.reset();
 }
 
 void TSetupForm::FormClose(TCloseAction& action) {
-    if (FInstalled) {
-        ShowPage(kPageEnded);
-    } else if (CommP->Visible()) {
-        // Closing the window over the terms refuses them, as "Не согласен"
-        // does; only hiding it would leave the program running with nothing
-        // on the screen.
-        action = TCloseAction::caNone;
-        ScaleForm->Close();
-    }
+    if (!FFlow->SetupWindowClosing()) action = TCloseAction::caNone;
 }
 
-void TSetupForm::Button2Click() { ContinueSetup(); }
+void TSetupForm::Button2Click() { FFlow->ContinueSetup(); }
 
-void TSetupForm::Button3Click() { ScaleForm->Close(); }
+void TSetupForm::Button3Click() { FDialog.Close(); }
 
-void TSetupForm::ShowPage(int index) {
-    ScaleForm->NB->SetPageIndex(index);
-    ScaleForm->ShowForm();
-    ScaleForm->Repaint();
-}
-
-void TSetupForm::ShowError(const std::string& text) {
-    ScaleForm->NB->SetPageIndex(kPageError);
-    ScaleForm->ErrorText->SetCaption(text);
-    ScaleForm->ShowForm();
-    ScaleForm->Repaint();
-}
-
-void TSetupForm::BeginSetup(const std::string& fallbackName) {
-    ShowPage(kPageScale);
-    const std::string executable = Application().ExeName();
-    const OwnLayout own = ReadOwnLayout(executable);
-    const std::uint64_t fileSize = FileSizeOf(executable);
-    std::vector<std::uint64_t> ends = own.payloadEnds;
-    if (ends.empty()) ends.push_back(fileSize);
-
-    std::string fileToLoad = fallbackName;
-    if (own.layout.imageSize != fileSize) {
-        fileToLoad = GetTempFolder() + std::string(kTempFileName);
-        CopyPayload(executable, own.layout.imageSize, ends.front(), fileToLoad);
-    }
-    bool checked = FTournament->LoadCheck(fileToLoad);
-    // A signed release whose signing tool padded the payload: the padding's
-    // zero bytes are given back one at a time.
-    for (std::size_t i = 1; !checked && fileToLoad != fallbackName && i < ends.size(); ++i) {
-        AppendZeroBytes(fileToLoad, ends[i] - ends[i - 1]);
-        checked = FTournament->LoadCheck(fileToLoad);
-    }
-
-    const std::string openError = std::string("Ошибка при открытии файла турнира "_cp) + fileToLoad;
-    if (!checked) {
-        ShowError(openError);
-    } else if (!FTournament->LoadFull()) {
-        // Checked but not readable in full: page Error, so that no part of it is installed.
-        ShowError(openError);
-    } else {
-        FillFromTournament();
-        ShowPage(kPageStart);
-    }
-    if (fileToLoad != fallbackName) DeleteFileW(WideFromCp1251(fileToLoad).c_str());
-}
-
-void TSetupForm::FillFromTournament() {
-    FTournament->GetTerms(RComm->Lines());
-    ScaleForm->TourName->SetCaption(FTournament->Name());
-    if (const auto wallpaper = PictureOrNone(*FTournament, 8)) {
-        // In this order: centring resets stretching, and the two shifts share one stored value.
-        Wall->SetPicture(wallpaper.get());
-        Wall->SetStretch(static_cast<tWallStretch>(FTournament->GetStretch()));
-        Wall->SetCenter(FTournament->GetCenter());
-        Wall->SetHShift(static_cast<std::uint16_t>(FTournament->GetShift(1)));
-        Wall->SetVShift(static_cast<std::uint16_t>(FTournament->GetShift(0)));
-    }
-    if (const auto banner = PictureOrNone(*FTournament, 11)) ScaleForm->iP1->SetPicture(banner.get());
-    else ScaleForm->B1Panel->Hide();
-    if (const auto front = PictureOrNone(*FTournament, 10)) ScaleForm->iP2->SetPicture(front.get());
-    else ScaleForm->B2Panel->Hide();
-    if (FTournament->Lines().Count() > 0) {
-        RunLabel1->SetText(FTournament->Lines());
-    } else {
-        RunLabel1->Text().Clear();
-        RunLabel1->Text().Add(std::string("Установка турнирного выпуска"_cp));
-    }
-    ShowForm();
-    Repaint();
-}
-
-void TSetupForm::ContinueSetup() {
-    if (RComm->Lines().Count() >= 1) {
-        if (!CommP->Visible()) {
-            CenterControl(*CommP, *this);
-            SetEnabled(true);
-            CommP->Show();
-            ScaleForm->HideForm();
-            return;
-        }
-        SetEnabled(false);
-        CommP->Hide();
-        ScaleForm->ShowForm();
-    }
-    GameFolder = CipherReg().ReadStoreString("", "Kordalia", "");
-    if (GameFolder.empty() || !DirectoryExists(GameFolder)) {
-        ShowError(NotInstalledMessage());
-        return;
-    }
-    FTargetFile = GameFolder + "Tournament\\";
-    if (FTournament->IsInstalled(FTournament->Name(), false)) {
-        FTargetFile = FTournament->FileName();
-        ShowPage(kPageYN);
-        return;
-    }
-    FTargetFile += ChangeFileExt(ExtractFileName(Application().ExeName()), ".trn");
-    CopyTournament();
-}
-
-void TSetupForm::CopyTournament() {
-    const std::string folder = ExtractFilePath(FTargetFile);
-    ForceDirectories(folder);
-    if (!DirectoryExists(folder)) {
-        ShowError(std::string("Ошибка при создании директория "_cp) + folder);
-        return;
-    }
-    ScaleForm->ScaleText->SetCaption(std::string("Ждите. Идет копирование..."_cp));
-    ShowPage(kPageScale);
-    try {
-        FTournament->SaveToFile(FTargetFile);
-        FTournament->RecordInstalled();
-        MessageBeep(0);
-        HideForm();
-        FInstalled = true;
-        ShowPage(kPageEnded);
-    } catch (const std::exception&) {
-        ShowError(std::string("Ошибка при копировании файла "_cp) + FTargetFile);
-    }
-}
+void TSetupForm::BeginSetup(const FilePath& fallbackName) { FFlow->BeginSetup(fallbackName); }
 
 }  // namespace kordalia

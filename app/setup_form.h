@@ -1,57 +1,38 @@
 // The setup window: it fills the screen behind the dialog with the
-// tournament's wallpaper and a running banner, holds the hidden panel with the
-// tournament's terms, and runs the installation: start-up with the payload
-// (BeginSetup), the user's way through it (ContinueSetup, CopyTournament) and
-// the start of the game.
+// tournament's wallpaper and a running banner, and holds the hidden panel with
+// the tournament's terms. It owns the installation (TSetupFlow), shows it in
+// itself and in the dialog, and forwards both windows' buttons to it.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "app/scale_form.h"
+#include "app/setup_flow.h"
 #include "controls/run_label.h"
 #include "controls/wallpaper.h"
+#include "platform/file_path.h"
 #include "platform/win32/controls.h"
-#include "tournament/tournament.h"
 
 namespace kordalia {
 
-// Where the game's download page is; the not-installed message ends with it.
-inline constexpr char kDownloadAddress[] = "http://www.kordalia.example/";
-
-// The message shown when the game's folder is not known or does not exist.
-std::string NotInstalledMessage();
-
-// The image size of an executable file: SizeOfCode + SizeOfInitializedData +
-// SizeOfHeaders from its PE header; 0 when the file cannot be read as one.
-std::uint32_t OwnImageSize(const std::string& fileName);
-
 // The system's temporary folder, as the system reports it (with its trailing
-// separator).
-std::string GetTempFolder();
+// separator); empty when the system cannot tell.
+FilePath GetTempFolder();
 
-// The game's folder as read from the store value "Kordalia"; ends with a separator.
-extern std::string GameFolder;
+// Starts the game's executable in the game folder, without arguments; a
+// failure is ignored.
+void StartGame(const FilePath& gameFolder);
 
 class TSetupForm : public TForm {
 public:
-    TSetupForm();
+    // Dialog is the installer's other window, whose buttons this one serves.
+    explicit TSetupForm(TScaleForm& dialog);
     ~TSetupForm() override;
 
     // Start-up: loads the installer's payload (or, without one, the file
-    // FallbackName), fills both windows from it and shows page Start, or page
-    // Error when the payload cannot be read.
-    void BeginSetup(const std::string& fallbackName);
-    // "Продолжить" and "Согласен": the terms first, then the game's folder,
-    // the question for a tournament installed before, then the copy.
-    void ContinueSetup();
-    // Writes the tournament into its target file and records the installation.
-    void CopyTournament();
-
-    // Shows the dialog on a page, painted at once.
-    void ShowPage(int index);
-    // Shows the dialog's page Error with Text, painted at once.
-    void ShowError(const std::string& text);
+    // FallbackName), fills both windows and shows page Start or page Error.
+    void BeginSetup(const FilePath& fallbackName);
 
     // Window events and the terms panel's buttons.
     void FormCreate();
@@ -68,23 +49,17 @@ public:
     std::unique_ptr<TRichEdit> RComm;
     std::unique_ptr<TButton> Button2, Button3;
 
-    TTournament* Tournament() const noexcept { return FTournament.get(); }
-    bool Installed() const noexcept { return FInstalled; }
-    const std::string& TargetFile() const noexcept { return FTargetFile; }
+    // The installation; exists from FormCreate to FormDestroy.
+    TSetupFlow& Flow() const noexcept { return *FFlow; }
 
 private:
-    void FillFromTournament();
-
-    std::unique_ptr<TTournament> FTournament;  // from FormCreate to FormDestroy
-    bool FInstalled = false;
-    std::string FTargetFile;
+    TScaleForm& FDialog;
+    std::unique_ptr<SetupView> FView;      // both windows as the flow sees them
+    std::unique_ptr<SetupSystem> FSystem;  // the running installer, its folders, the registry store
+    std::unique_ptr<TSetupFlow> FFlow;     // owns the tournament
 };
 
 // The setup window; created by the program entry, owned by the application.
 extern TSetupForm* SetupForm;
-
-// Starts the game's executable in the game folder, without arguments; a
-// failure is ignored.
-void StartGame(const std::string& gameFolder);
 
 }  // namespace kordalia

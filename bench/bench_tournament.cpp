@@ -9,19 +9,25 @@
 //    its beginning, so the first bytes are known only after every byte behind
 //    them has gone through the generator.
 //
-// BuildBody shows what a save adds to scrambling and writing: the body put
-// together in a new 64 MB buffer. ReadWholeFile shows the least a load of the
-// 100,000-round file can cost.
+// BuildBody shows the cost of putting the body together in a new 64 MB
+// buffer, as SaveToBytes does; a save never has the whole body in memory but
+// puts it together and scrambles it a few megabytes at a time from its end.
+// ReadWholeFile shows the least a load of the 100,000-round file can cost.
 //
 // The files are made at start in a temporary folder under TMPDIR and read warm
 // from the page cache. On a disk-backed /tmp the times of the saves vary with
 // the kernel's writeback; TMPDIR=/dev/shm gives steadier ones.
-// `bench_tournament --peak` measures peak memory instead: it makes the 64 MB
-// file, then loads and saves it in a fresh process of this program.
+// `bench_tournament --peak [MB]` measures peak memory instead: it makes a
+// file of MB megabytes (256 unless given), then runs the installer's load
+// (check, then full) and that load followed by a save, each in a fresh
+// process of this program that reports its own peak (getrusage's ru_maxrss)
+// as a ratio to the file size.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +45,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kordalia::FilePath;
 using kordalia::TTournament;
 
 constexpr std::size_t kLargeFileSize = std::size_t{64} << 20;
@@ -79,8 +86,8 @@ void AddSampleRound(TTournament& t, int index) {
 }
 
 // Twelve pictures of pseudo-random bytes (the tournament never looks inside
-// them), 64 MB together with the rest of the body.
-void MakeLargePictureFile(const std::string& path) {
+// them), Size bytes together with the rest of the body.
+void MakeLargePictureFile(const FilePath& path, std::size_t size = kLargeFileSize) {
     TTournament t;
     SetHeading(t);
     for (int i = 0; i < 50; ++i) AddSampleRound(t, i);
@@ -88,7 +95,7 @@ void MakeLargePictureFile(const std::string& path) {
                                            kordalia::PictureKind::Bitmap, kordalia::PictureKind::Icon};
     const std::vector<std::uint8_t> terms = PseudoRandomBytes(30000, 7);
     t.SetTerms(terms);
-    std::size_t left = kLargeFileSize - t.BuildBody().size();
+    std::size_t left = size - t.BuildBody().size();
     for (int slot = 0; slot < kordalia::kPictureSlots; ++slot) {
         const std::size_t size = left / static_cast<std::size_t>(kordalia::kPictureSlots - slot);
         t.SetPicture(slot, kinds[slot % 4], PseudoRandomBytes(size, static_cast<std::uint32_t>(slot + 1)));
@@ -97,7 +104,7 @@ void MakeLargePictureFile(const std::string& path) {
     t.SaveToFile(path);
 }
 
-void MakeManyRoundFile(const std::string& path) {
+void MakeManyRoundFile(const FilePath& path) {
     TTournament t;
     SetHeading(t);
     for (int i = 0; i < kManyRounds; ++i) AddSampleRound(t, i);
@@ -106,11 +113,11 @@ void MakeManyRoundFile(const std::string& path) {
     t.SaveToFile(path);
 }
 
-std::int64_t FileSize(const std::string& path) { return static_cast<std::int64_t>(fs::file_size(path)); }
+std::int64_t FileSize(const FilePath& path) { return static_cast<std::int64_t>(fs::file_size(path.Native())); }
 
 // ---- benchmarks
 
-void LoadFull(benchmark::State& state, const std::string& path) {
+void LoadFull(benchmark::State& state, const FilePath& path) {
     TTournament t;
     t.SetFileName(path);
     for (auto _ : state)
@@ -118,14 +125,14 @@ void LoadFull(benchmark::State& state, const std::string& path) {
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 
-void LoadCheck(benchmark::State& state, const std::string& path) {
+void LoadCheck(benchmark::State& state, const FilePath& path) {
     TTournament t;
     for (auto _ : state)
         if (!t.LoadCheck(path)) state.SkipWithError("check-mode load failed");
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 
-void ReadAndUnscramble(benchmark::State& state, const std::string& path) {
+void ReadAndUnscramble(benchmark::State& state, const FilePath& path) {
     for (auto _ : state) {
         kordalia::FileBytes file = kordalia::ReadWholeFile(path);
         kordalia::UnscrambleBytes(file.Span(), kordalia::kTournamentKey);
@@ -136,7 +143,7 @@ void ReadAndUnscramble(benchmark::State& state, const std::string& path) {
 }
 
 // The part of every load that no cleverness in the reader can avoid.
-void ReadWholeFile(benchmark::State& state, const std::string& path) {
+void ReadWholeFile(benchmark::State& state, const FilePath& path) {
     for (auto _ : state) {
         kordalia::FileBytes file = kordalia::ReadWholeFile(path);
         benchmark::DoNotOptimize(file.data.get());
@@ -144,7 +151,7 @@ void ReadWholeFile(benchmark::State& state, const std::string& path) {
     state.SetBytesProcessed(state.iterations() * FileSize(path));
 }
 
-void SaveToFile(benchmark::State& state, const std::string& source, const std::string& target) {
+void SaveToFile(benchmark::State& state, const FilePath& source, const FilePath& target) {
     TTournament t;
     t.SetFileName(source);
     if (!t.LoadFull()) {
@@ -157,7 +164,7 @@ void SaveToFile(benchmark::State& state, const std::string& source, const std::s
 
 // The part of a save before scrambling: the body assembled from the
 // tournament's fields and pictures in a new buffer.
-void BuildBody(benchmark::State& state, const std::string& source) {
+void BuildBody(benchmark::State& state, const FilePath& source) {
     TTournament t;
     t.SetFileName(source);
     if (!t.LoadFull()) {
@@ -174,7 +181,7 @@ void BuildBody(benchmark::State& state, const std::string& source) {
 }
 
 // The body is scrambled in place on every pass; its bytes drift, the work does not.
-void ScrambleAndWrite(benchmark::State& state, const std::string& source, const std::string& target) {
+void ScrambleAndWrite(benchmark::State& state, const FilePath& source, const FilePath& target) {
     kordalia::FileBytes body = kordalia::ReadWholeFile(source);
     for (auto _ : state) {
         kordalia::ScrambleBytes(body.Span(), kordalia::kTournamentKey);
@@ -183,94 +190,107 @@ void ScrambleAndWrite(benchmark::State& state, const std::string& source, const 
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size));
 }
 
-// ---- peak memory, in a fresh process
+// ---- peak memory, a fresh process per case
 
-// A field of /proc/self/status in kilobytes ("VmRSS", "VmHWM"); 0 when missing.
-long StatusKilobytes(const char* field) {
+constexpr std::size_t kPeakFileMegabytes = 256;
+
+// The resident memory now, from /proc/self/status, in kilobytes; 0 when missing.
+long ResidentKilobytes() {
     std::ifstream status("/proc/self/status");
-    const std::string prefix = std::string(field) + ":";
     for (std::string line; std::getline(status, line);)
-        if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
     return 0;
 }
 
-// Makes VmHWM start again from the present RSS, so a later peak belongs to
-// what ran after this call. False when the kernel does not allow it.
-bool ResetPeak() {
-    {
-        std::ofstream clearRefs("/proc/self/clear_refs");
-        clearRefs << "5";
-        if (!clearRefs.flush()) return false;
-    }
-    return StatusKilobytes("VmHWM") <= StatusKilobytes("VmRSS") + 1024;
+// The peak resident memory of this process so far, in kilobytes.
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
-// The goal is a peak of at most 2.2 times the file size, the whole process counted.
+struct PeakCase {
+    const char* name;  // on the child's command line
+    const char* what;
+    bool save;         // after the installer's load, a save of what it loaded
+};
+constexpr PeakCase kPeakCases[] = {
+    {"load", "LoadCheck + LoadFull (installer)", false},
+    {"save", "LoadCheck + LoadFull, then SaveToFile", true},
+};
+
+// The goal is a peak of at most 2 times the file size, the whole process counted.
 void PrintPeak(const char* what, long peakKb, long beforeKb, double fileKb) {
     const double ratio = peakKb / fileKb;
-    std::printf("%-34s peak RSS %6.1f MB = %.3f x file size (goal <= 2.2: %s); above the %.1f MB before it: %.3f x\n",
-                what, peakKb / 1024.0, ratio, ratio <= 2.2 ? "met" : "MISSED", beforeKb / 1024.0,
+    std::printf("%-38s peak RSS %7.1f MB = %.3f x file size (goal <= 2: %s); above the %.1f MB before it: %.3f x\n",
+                what, peakKb / 1024.0, ratio, ratio <= 2.0 ? "met" : "MISSED", beforeKb / 1024.0,
                 (peakKb - beforeKb) / fileKb);
 }
 
-// The installer's load (check mode, then full) in this fresh process; then a
-// save of what it loaded, with the peak taken again from the loaded state.
-int PeakChild(const std::string& path) {
-    const double fileKb = static_cast<double>(fs::file_size(path)) / 1024.0;
+// One case in this fresh process.
+int PeakChild(const std::string& name, const FilePath& path) {
+    const PeakCase* c = std::find_if(std::begin(kPeakCases), std::end(kPeakCases),
+                                     [&](const PeakCase& k) { return name == k.name; });
+    if (c == std::end(kPeakCases)) return 2;
+    const double fileKb = static_cast<double>(FileSize(path)) / 1024.0;
+    const long startKb = ResidentKilobytes();
     TTournament t;
-    const long startKb = StatusKilobytes("VmRSS");
     if (!t.LoadCheck(path) || !t.LoadFull()) {
-        std::fprintf(stderr, "bench_tournament: cannot load %s\n", path.c_str());
+        std::fprintf(stderr, "bench_tournament: cannot load %s\n", path.Utf8().c_str());
         return 1;
     }
-    PrintPeak("LoadCheck + LoadFull (installer)", StatusKilobytes("VmHWM"), startKb, fileKb);
-
-    const long loadedKb = StatusKilobytes("VmRSS");
-    if (!ResetPeak()) {
-        std::printf("SaveToFile: cannot reset the peak (/proc/self/clear_refs), not measured\n");
-        return 0;
+    const long loadedPeakKb = PeakKilobytes();
+    if (c->save) {
+        t.SaveToFile(path + ".saved");
+        kordalia::DeleteFilePath(path + ".saved");
     }
-    t.SaveToFile(path + ".saved");
-    PrintPeak("SaveToFile (from the loaded state)", StatusKilobytes("VmHWM"), loadedKb, fileKb);
-    fs::remove(path + ".saved");
+    PrintPeak(c->what, PeakKilobytes(), startKb, fileKb);
+    if (c->save)
+        std::printf("%-38s the save raised the load's peak by %.1f MB\n", "",
+                    (PeakKilobytes() - loadedPeakKb) / 1024.0);
     return 0;
 }
 
-int RunPeak(const std::string& folder) {
-    const std::string path = folder + "/large.trn";
-    MakeLargePictureFile(path);
-    std::printf("file %s: %.1f MB\n", path.c_str(), static_cast<double>(fs::file_size(path)) / (1024.0 * 1024.0));
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-        execl("/proc/self/exe", "bench_tournament", "--peak-child", path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+// Makes the file, then runs every case in a fresh process of this program.
+int RunPeak(const FilePath& folder, std::size_t megabytes) {
+    const FilePath path = folder + "/large.trn";
+    MakeLargePictureFile(path, megabytes << 20);
+    std::printf("file %s: %.1f MB\n", path.Utf8().c_str(), static_cast<double>(FileSize(path)) / (1024.0 * 1024.0));
+    for (const PeakCase& c : kPeakCases) {
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            execl("/proc/self/exe", "bench_tournament", "--peak-child", c.name, path.CStr(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return 1;
     }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return 1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    return 0;
 }
 
 // ---- the temporary folder
 
 struct TemporaryFolder {
-    std::string path;
+    FilePath path;
     TemporaryFolder() {
         std::string pattern = (fs::temp_directory_path() / "bench_tournament.XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
             std::perror("bench_tournament: mkdtemp");
             std::exit(1);
         }
-        path = pattern;
+        path = FilePath(pattern);
     }
     ~TemporaryFolder() {
         std::error_code ignored;
-        fs::remove_all(path, ignored);
+        fs::remove_all(path.Native(), ignored);
     }
 };
 
 // The loads must really read what was written, or their times mean nothing.
-void CheckSampleFiles(const std::string& large, const std::string& manyRounds) {
+void CheckSampleFiles(const FilePath& large, const FilePath& manyRounds) {
     TTournament t;
     const bool largeLoads = t.LoadCheck(large) && t.LoadFull() && t.GetPictureData(0).size() > (5u << 20);
     const bool checkSkipsRounds = t.LoadCheck(manyRounds) && t.Count() == 0;
@@ -284,13 +304,16 @@ void CheckSampleFiles(const std::string& large, const std::string& manyRounds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--peak-child") == 0) return PeakChild(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) return PeakChild(argv[2], FilePath(argv[3]));
     TemporaryFolder folder;
-    if (argc == 2 && std::strcmp(argv[1], "--peak") == 0) return RunPeak(folder.path);
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--peak") == 0) {
+        const std::size_t megabytes = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : kPeakFileMegabytes;
+        return megabytes > 0 ? RunPeak(folder.path, megabytes) : 2;
+    }
 
-    const std::string large = folder.path + "/large.trn";
-    const std::string manyRounds = folder.path + "/rounds.trn";
-    const std::string saved = folder.path + "/saved.trn";
+    const FilePath large = folder.path + "/large.trn";
+    const FilePath manyRounds = folder.path + "/rounds.trn";
+    const FilePath saved = folder.path + "/saved.trn";
     MakeLargePictureFile(large);
     MakeManyRoundFile(manyRounds);
     CheckSampleFiles(large, manyRounds);

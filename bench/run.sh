@@ -2,7 +2,7 @@
 # Runs every benchmark program with the flags the machine's shared cores need:
 # repetitions interleaved at random, so that load from other work weighs on a
 # measurement and its reference alike, and only their aggregates reported.
-# Then measures the peak memory of loading and saving a 64 MB tournament.
+# Then measures the peak memory of loading and saving a 256 MB tournament.
 # Usage: bench/run.sh [BUILD_DIR]   (default build/native)
 set -eu
 build=${1:-build/native}

@@ -13,6 +13,7 @@
 #include "messages/dictionary.h"
 #include "messages/ini_file.h"
 #include "platform/cp1251.h"
+#include "platform/file_path.h"
 
 namespace {
 
@@ -32,9 +33,9 @@ void CheckEntries(std::string_view file) {
 
 // The file the dictionary reads, removed when the fuzzer exits.
 struct TempFile {
-    std::string path;
-    explicit TempFile(std::string p) : path(std::move(p)) {}
-    ~TempFile() { std::remove(path.c_str()); }
+    kordalia::FilePath path;
+    explicit TempFile(kordalia::FilePath p) : path(std::move(p)) {}
+    ~TempFile() { std::remove(path.CStr()); }
 };
 
 }  // namespace
@@ -47,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string fileText = lineEnd == std::string::npos ? "" : input.substr(lineEnd + 1);
     CheckEntries(fileText);
 
-    static const TempFile file("/tmp/fuzz_dictionary." + std::to_string(getpid()) + ".dic");
-    const std::string& path = file.path;
-    FILE* out = std::fopen(path.c_str(), "wb");
+    static const TempFile file(FilePath("/tmp/fuzz_dictionary." + std::to_string(getpid()) + ".dic"));
+    const FilePath& path = file.path;
+    FILE* out = std::fopen(path.CStr(), "wb");
     if (!out) return 0;
     std::fwrite(fileText.data(), 1, fileText.size(), out);
     std::fclose(out);

@@ -24,9 +24,11 @@ bool IsEdgeChar(char c) { return kEdgeChars.test(static_cast<unsigned char>(c));
 
 // File names compare like this: only the Latin letters are taken without
 // regard to case, a Cyrillic letter in another case makes another name.
-bool SameNameLatinCase(std::string_view a, std::string_view b) {
+bool SameNameLatinCase(const FilePath& first, const FilePath& second) {
+    const FilePath::String& a = first.Native();
+    const FilePath::String& b = second.Native();
     if (a.size() != b.size()) return false;
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const auto upper = [](PathChar c) { return c >= 'a' && c <= 'z' ? static_cast<PathChar>(c - 'a' + 'A') : c; };
     for (std::size_t i = 0; i < a.size(); ++i)
         if (upper(a[i]) != upper(b[i])) return false;
     return true;
@@ -34,8 +36,8 @@ bool SameNameLatinCase(std::string_view a, std::string_view b) {
 
 // The text of the dictionary file; empty when it cannot be read, for the
 // dictionary never fails.
-std::string ReadDictionaryText(const std::string& fileName) {
-    if (fileName.empty()) return {};
+std::string ReadDictionaryText(const FilePath& fileName) {
+    if (fileName.Empty()) return {};
     try {
         const FileBytes bytes = ReadWholeFile(fileName);
         return std::string(reinterpret_cast<const char*>(bytes.data.get()), bytes.size);
@@ -44,7 +46,7 @@ std::string ReadDictionaryText(const std::string& fileName) {
     }
 }
 
-std::function<std::string()> gHostServices;
+std::function<FilePath()> gHostServices;
 std::unique_ptr<TDictionary> gDictionary;
 TDictPage* gCommonPage = nullptr;   // not owned: the dictionary owns its pages
 TDictPage* gMessagePage = nullptr;  // likewise
@@ -85,7 +87,7 @@ const std::string* TDictPage::FindValue(std::string_view key) const {
     return nullptr;
 }
 
-TDictionary::TDictionary(std::function<std::string()> hostName) : FHostName(std::move(hostName)) {}
+TDictionary::TDictionary(std::function<FilePath()> hostName) : FHostName(std::move(hostName)) {}
 
 TDictPage& TDictionary::GetPage(std::string_view name) {
     for (const auto& page : FPages)
@@ -94,18 +96,18 @@ TDictPage& TDictionary::GetPage(std::string_view name) {
     return *FPages.back();
 }
 
-const std::string& TDictionary::GetFileName() {
-    if (FFileName.empty() && !FExplicitName) {
-        const std::string base = FHostName ? FHostName() : ExecutablePath();
+const FilePath& TDictionary::GetFileName() {
+    if (FFileName.Empty() && !FExplicitName) {
+        const FilePath base = FHostName ? FHostName() : ExecutablePath();
         SetFileName(ChangeFileExt(base, ".dic"));
         FExplicitName = false;
     }
     return FFileName;
 }
 
-void TDictionary::SetFileName(const std::string& name) {
+void TDictionary::SetFileName(const FilePath& name) {
     if (SameNameLatinCase(name, FFileName)) return;
-    if (!FFileName.empty())
+    if (!FFileName.Empty())
         for (const auto& page : FPages) page->Unload();
     FFileName = name;
     FExplicitName = true;
@@ -129,7 +131,7 @@ KeyParts SplitEdges(std::string_view key) {
             std::string(key.substr(end))};
 }
 
-void SetHostServices(std::function<std::string()> nameQuery) { gHostServices = std::move(nameQuery); }
+void SetHostServices(std::function<FilePath()> nameQuery) { gHostServices = std::move(nameQuery); }
 
 void StartDictionary() {
     EndDictionary();

@@ -7,6 +7,8 @@
 // nothing. Main thread only.
 #pragma once
 
+#include "platform/file_path.h"
+
 #include <bitset>
 #include <functional>
 #include <memory>
@@ -60,7 +62,7 @@ class TDictionary {
 public:
     // HostName is the host's name query that the default file name follows;
     // without one the default follows the executable's path.
-    explicit TDictionary(std::function<std::string()> hostName = {});
+    explicit TDictionary(std::function<FilePath()> hostName = {});
 
     // The page of that name (without regard to letter case), created empty
     // and not loaded when there is none yet.
@@ -68,17 +70,17 @@ public:
 
     // The file name; derived from the host's name or the executable's path,
     // with the extension ".dic", unless a name has been set.
-    const std::string& GetFileName();
+    const FilePath& GetFileName();
 
     // Uses another file. A name that differs from the current one beyond the
     // case of the Latin letters unloads every page.
-    void SetFileName(const std::string& name);
+    void SetFileName(const FilePath& name);
 
     int PageCount() const noexcept { return static_cast<int>(FPages.size()); }
 
 private:
-    std::function<std::string()> FHostName;
-    std::string FFileName;
+    std::function<FilePath()> FHostName;
+    FilePath FFileName;
     bool FExplicitName = false;
     std::vector<std::unique_ptr<TDictPage>> FPages;  // in the order they were created
 };
@@ -105,7 +107,7 @@ KeyParts SplitEdges(std::string_view key);
 
 // Registers the host's name query; StartDictionary takes the one registered
 // then. An empty function registers none.
-void SetHostServices(std::function<std::string()> nameQuery);
+void SetHostServices(std::function<FilePath()> nameQuery);
 
 // Creates the dictionary with its pages "Common" and "Message" (replacing one
 // started before); reads no file yet.

@@ -31,8 +31,11 @@ ArrowCursor::~ArrowCursor() { SetCursor(static_cast<HCURSOR>(FRemembered)); }
 char UserDecimalSeparator() {
     wchar_t separator[8] = {};
     if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8) < 2) return '.';
-    const std::string converted = Cp1251FromWide(std::wstring_view(separator, 1));
-    return converted.size() == 1 ? converted[0] : '.';
+    try {
+        return Cp1251FromWide(std::wstring_view(separator, 1))[0];
+    } catch (const std::exception&) {
+        return '.';  // a separator the code page cannot hold
+    }
 }
 
 #else
@@ -51,12 +54,9 @@ char UserDecimalSeparator() { return '.'; }
 #endif
 
 std::string ProgramName() {
-    const std::string path = ExecutablePath();
-    const std::size_t folderEnd = path.find_last_of("\\:/");
-    std::string name = folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.resize(dot);
-    return name;
+    // A name the code page cannot hold shows those characters as their codes,
+    // never as look-alike letters.
+    return ChangeFileExt(ExtractFileName(ExecutablePath()), "").TextForMessage();
 }
 
 }  // namespace kordalia::message_platform

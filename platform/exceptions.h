@@ -5,6 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/file_path.h"
+
 namespace kordalia {
 
 // Base of every error the system raises; Message() is the text as shown.
@@ -24,16 +26,28 @@ public:
     explicit EListError(long long index);
 };
 
-// "Cannot open file %s".
-class EFOpenError : public Exception {
+// A file that could not be used; the path is kept as it is, the message shows
+// it as far as a text can.
+class EFileError : public Exception {
 public:
-    explicit EFOpenError(const std::string& fileName);
+    EFileError(std::string_view what, const FilePath& path)
+        : Exception(std::string(what) + path.TextForMessage()), FPath(path) {}
+    const FilePath& Path() const noexcept { return FPath; }
+
+private:
+    FilePath FPath;
+};
+
+// "Cannot open file %s".
+class EFOpenError : public EFileError {
+public:
+    explicit EFOpenError(const FilePath& path) : EFileError("Cannot open file ", path) {}
 };
 
 // "Cannot create file %s".
-class EFCreateError : public Exception {
+class EFCreateError : public EFileError {
 public:
-    explicit EFCreateError(const std::string& fileName);
+    explicit EFCreateError(const FilePath& path) : EFileError("Cannot create file ", path) {}
 };
 
 // Registry failures: "Invalid data type for '%s'", "Failed to set data for '%s'".

@@ -59,6 +59,24 @@ std::string tCipherReg::ReadStoreString(const std::string& subKey, const std::st
     return ValueExists(name) ? ReadString(name) : defaultValue;
 }
 
+FilePath tCipherReg::ReadStorePath(const std::string& subKey, const std::string& name) {
+    if (!OpenStoreKey(StorePath(subKey), false)) return {};
+    CloseWhenDone close{*this};
+    return ValueExists(name) ? FilePath(ReadWideString(name)) : FilePath();
+}
+
+void tCipherReg::WriteStorePath(const std::string& subKey, const std::string& name, const FilePath& path) {
+    if (!OpenStoreKey(StorePath(subKey), true)) return;
+    WriteWideString(name, path.Native());
+    CloseStoreKey();
+}
+
+std::vector<std::string> tCipherReg::StoreValueNames(const std::string& subKey) {
+    if (!OpenStoreKey(StorePath(subKey), false)) return {};
+    CloseWhenDone close{*this};
+    return GetValueNames();
+}
+
 void tCipherReg::WriteCipherData(const std::string& subKey, const std::string& name,
                                  std::span<const std::uint8_t> data) {
     if (!OpenStoreKey(StorePath(subKey), true)) return;

@@ -11,13 +11,14 @@
 #include <string>
 
 #include "platform/win32/registry.h"
+#include "store/settings_store.h"
 
 namespace kordalia {
 
 // The key every value of the store lives under, from HKEY_LOCAL_MACHINE.
 inline constexpr char kStoreBasePath[] = "\\SOFTWARE\\Kordalia\\";
 
-class tCipherReg : public TRegistry {
+class tCipherReg : public TRegistry, public SettingsStore {
 public:
     // Root HKEY_LOCAL_MACHINE; lazy writing stays off until the first close.
     explicit tCipherReg(std::int32_t key) : TRegistry(HKEY_LOCAL_MACHINE, false), FKey(key) {}
@@ -27,9 +28,14 @@ public:
     // Writes a string value; creates the key when it is missing. A failed
     // write raises to the caller and leaves the key open (reported by the
     // next operation as "Registry error 1").
-    void WriteStoreString(const std::string& subKey, const std::string& name, const std::string& value);
+    void WriteStoreString(const std::string& subKey, const std::string& name, const std::string& value) override;
     // The string value, or Default when the key or the value is missing.
-    std::string ReadStoreString(const std::string& subKey, const std::string& name, const std::string& defaultValue);
+    std::string ReadStoreString(const std::string& subKey, const std::string& name,
+                                const std::string& defaultValue) override;
+    // The same for paths, which keep every character (UTF-16 both ways).
+    FilePath ReadStorePath(const std::string& subKey, const std::string& name) override;
+    void WriteStorePath(const std::string& subKey, const std::string& name, const FilePath& path) override;
+    std::vector<std::string> StoreValueNames(const std::string& subKey) override;
     // Writes data as a scrambled binary value; creates the key when it is missing.
     void WriteCipherData(const std::string& subKey, const std::string& name, std::span<const std::uint8_t> data);
     // Reads a scrambled value into Buffer: the number of bytes read, or -1 for

@@ -28,4 +28,15 @@ inline void UnscrambleBytes(std::span<std::uint8_t> buffer, std::int32_t key) no
     UnscrambleBytes(buffer.data(), static_cast<std::int32_t>(buffer.size()), key);
 }
 
+// The same for a buffer that is never whole in memory, taken in pieces from
+// its end to its beginning. Each call scrambles (or unscrambles) one piece in
+// place and returns the state that the piece right before it starts from;
+// the last piece starts from the key itself:
+//     state = key; for each piece from the last to the first: state = ScramblePiece(piece, state);
+// leaves the pieces exactly as ScrambleBytes leaves the whole buffer.
+std::uint32_t ScramblePiece(std::span<std::uint8_t> piece, std::uint32_t state) noexcept;
+std::uint32_t UnscramblePiece(std::span<std::uint8_t> piece, std::uint32_t state) noexcept;
+// The state a buffer's last piece starts from.
+constexpr std::uint32_t ScrambleStart(std::int32_t key) noexcept { return static_cast<std::uint32_t>(key); }
+
 }  // namespace kordalia

@@ -1,5 +1,6 @@
 #include "tournament/tournament.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/exceptions.h"
@@ -7,6 +8,30 @@
 
 namespace kordalia {
 namespace {
+
+// Reads bytes held elsewhere, which outlive it; writes nothing.
+class ReadOnlyStream : public TStream {
+public:
+    explicit ReadOnlyStream(std::span<const std::uint8_t> bytes) : FBytes(bytes) {}
+
+    std::size_t Read(void* buffer, std::size_t count) override {
+        if (FPosition >= FBytes.size()) return 0;
+        const std::size_t n = std::min(count, FBytes.size() - FPosition);
+        std::memcpy(buffer, FBytes.data() + FPosition, n);
+        FPosition += n;
+        return n;
+    }
+    std::size_t Write(const void*, std::size_t) override { return 0; }
+    std::uint64_t Size() const override { return FBytes.size(); }
+    std::uint64_t Position() const override { return FPosition; }
+    void SetPosition(std::uint64_t position) override {
+        FPosition = static_cast<std::size_t>(std::min<std::uint64_t>(position, FBytes.size()));
+    }
+
+private:
+    std::span<const std::uint8_t> FBytes;
+    std::size_t FPosition = 0;
+};
 
 std::uint32_t ReadLe32(const std::uint8_t* p) noexcept {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
@@ -75,7 +100,7 @@ TTournament::~TTournament() {
     FreeAvailable();
     FLines.Clear();
     for (int slot = 0; slot < kPictureSlots; ++slot) ReleasePicture(slot);
-    FTerms.reset();
+    FTerms = {};
     Clear();
     FDealer.reset();
 }
@@ -101,17 +126,16 @@ PictureKind TTournament::GetPictureKind(int slot) const {
 
 std::span<const std::uint8_t> TTournament::GetPictureData(int slot) const {
     CheckSlot(slot);
-    const auto& stream = FPictures[static_cast<std::size_t>(slot)];
-    return stream ? stream->Bytes() : std::span<const std::uint8_t>{};
+    return FPictures[static_cast<std::size_t>(slot)].bytes;
 }
 
 std::unique_ptr<TGraphic> TTournament::GetPicture(int slot) const {
     CheckSlot(slot);
-    const auto& stream = FPictures[static_cast<std::size_t>(slot)];
+    const auto data = FPictures[static_cast<std::size_t>(slot)].bytes;
     auto graphic = NewGraphic(FPictureKinds[static_cast<std::size_t>(slot)]);
-    if (!stream || !graphic) return nullptr;
-    stream->SetPosition(0);
-    graphic->LoadFromStream(*stream);
+    if (data.empty() || !graphic) return nullptr;
+    ReadOnlyStream stream(data);
+    graphic->LoadFromStream(stream);
     return graphic;
 }
 
@@ -130,21 +154,32 @@ int TTournament::GetShift(int which) const noexcept {
 }
 
 void TTournament::GetTerms(TStrings& strings) const {
-    if (!FTerms) {
+    if (!HasTerms()) {
         strings.Clear();
         return;
     }
-    FTerms->SetPosition(0);
-    strings.LoadFromStream(*FTerms);
+    ReadOnlyStream stream(FTerms.bytes);
+    strings.LoadFromStream(stream);
 }
 
-std::span<const std::uint8_t> TTournament::TermsData() const {
-    return FTerms ? FTerms->Bytes() : std::span<const std::uint8_t>{};
+std::span<const std::uint8_t> TTournament::TermsData() const { return FTerms.bytes; }
+
+TTournament::HeldBytes TTournament::CopyOf(std::span<const std::uint8_t> data) {
+    if (data.empty()) return {};
+    auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(data.size());
+    std::memcpy(copy.get(), data.data(), data.size());
+    const std::span<const std::uint8_t> bytes(copy.get(), data.size());
+    return {std::shared_ptr<const std::uint8_t[]>(std::move(copy)), bytes};
+}
+
+TTournament::HeldBytes TTournament::PartOf(const HeldBytes& body, std::span<const std::uint8_t> part) {
+    if (!body.owner || part.empty()) return CopyOf(part);
+    return {body.owner, part};
 }
 
 void TTournament::ReleasePicture(int slot) noexcept {
     // Kind and data go together, so a slot holds data exactly when its kind is 1 to 4.
-    FPictures[static_cast<std::size_t>(slot)].reset();
+    FPictures[static_cast<std::size_t>(slot)] = {};
     FPictureKinds[static_cast<std::size_t>(slot)] = PictureKind::Empty;
 }
 
@@ -165,13 +200,13 @@ void TTournament::SetPicture(int slot, PictureKind kind, std::span<const std::ui
     if (k > 4) throw Exception("Unknown picture kind " + std::to_string(k));
     if (data.empty()) throw Exception("A picture needs data");
     if (data.size() > kMaxPictureSize) throw Exception("A picture can hold at most 268435455 bytes");
-    FPictures[static_cast<std::size_t>(slot)] = std::make_unique<TMemoryStream>(data);
+    FPictures[static_cast<std::size_t>(slot)] = CopyOf(data);
     FPictureKinds[static_cast<std::size_t>(slot)] = kind;
 }
 
 void TTournament::SetTerms(std::span<const std::uint8_t> data) {
     if (data.size() > 0x7FFFFFFF) throw Exception("Terms can hold at most 2147483647 bytes");
-    FTerms = data.empty() ? nullptr : std::make_unique<TMemoryStream>(data);
+    FTerms = CopyOf(data);
 }
 
 // ---- deal selection

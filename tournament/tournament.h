@@ -17,6 +17,7 @@
 #include "platform/list.h"
 #include "platform/streams.h"
 #include "platform/strings.h"
+#include "store/settings_store.h"
 
 namespace kordalia {
 
@@ -80,11 +81,11 @@ public:
     // --- the file
     // Writes the scrambled file (replacing Path in one step); raises the file
     // error on failure and leaves FileName() unchanged then.
-    void SaveToFile(const std::string& path);
+    void SaveToFile(const FilePath& path);
     // Reads Path in full or in check mode; false on any failure, never raises.
-    bool LoadFromFile(const std::string& path, bool full);
+    bool LoadFromFile(const FilePath& path, bool full);
     // Check-mode load; on success Path becomes FileName().
-    bool LoadCheck(const std::string& path);
+    bool LoadCheck(const FilePath& path);
     // Full load of FileName(); false when there is none. Right after a check
     // of the same file, unchanged since, it reuses what the check read.
     bool LoadFull();
@@ -99,7 +100,7 @@ public:
     bool LoadFromBody(std::span<const std::uint8_t> body, bool full);
 
     // --- what the installer reads
-    const std::string& FileName() const noexcept { return FFileName; }
+    const FilePath& FileName() const noexcept { return FFileName; }
     const std::string& Name() const noexcept { return FName; }
     const std::string& Info() const noexcept { return FInfo; }
     const std::string& Extra(int i) const { return FExtra.at(static_cast<std::size_t>(i)); }
@@ -126,11 +127,11 @@ public:
 
     // Puts the terms into Strings (through its own LoadFromStream); empties it without terms.
     void GetTerms(TStrings& strings) const;
-    bool HasTerms() const noexcept { return FTerms != nullptr; }
+    bool HasTerms() const noexcept { return !FTerms.bytes.empty(); }
     std::span<const std::uint8_t> TermsData() const;
 
     // --- what an author's tool sets
-    void SetFileName(std::string path) { FFileName = std::move(path); }
+    void SetFileName(FilePath path) { FFileName = std::move(path); }
     void SetName(std::string name) { FName = std::move(name); }
     void SetInfo(std::string info) { FInfo = std::move(info); }
     void SetExtra(int i, std::string text) { FExtra.at(static_cast<std::size_t>(i)) = std::move(text); }
@@ -157,13 +158,21 @@ public:
 
     virtual void Hook() {}
 
-#ifdef _WIN32
-    // --- records of installed tournaments in the registry store
+    // --- records of installed tournaments: the value "Last Tour" and, in the
+    // subkey "Tournaments", a path per tournament name
     // Records this tournament as installed last and its file under its name.
-    void RecordInstalled();
+    void RecordInstalled(SettingsStore& store);
     // Whether a tournament Name is recorded: with Verify, whether its recorded
     // file loads in check mode (into this tournament); without, whether the
     // file exists. On success the recorded path becomes FileName().
+    bool IsInstalled(SettingsStore& store, const std::string& name, bool verify);
+    // The names of the tournaments whose record names Path (letter case as
+    // the file system takes it).
+    static std::vector<std::string> RecordedFor(SettingsStore& store, const FilePath& path);
+
+#ifdef _WIN32
+    // The same in the registry store.
+    void RecordInstalled();
     bool IsInstalled(const std::string& name, bool verify);
 
     // --- the availability set in the registry store, value "Options" under SubKey
@@ -180,33 +189,47 @@ public:
     virtual bool NextDeal(int seat, CardSet& hand0, CardSet& hand1, CardSet& hand2, std::string& dealName);
 
 private:
+    // Bytes a picture slot or the terms hold: a copy of their own, or their
+    // stretch of a loaded body, which lives while any stretch of it is held.
+    // Loading refers into the body instead of copying out of it, so a loaded
+    // tournament costs its file's size once.
+    struct HeldBytes {
+        std::shared_ptr<const std::uint8_t[]> owner;
+        std::span<const std::uint8_t> bytes;
+    };
+    static HeldBytes CopyOf(std::span<const std::uint8_t> data);
+    // Part of Body as held bytes: shared when Body has an owner, else copied.
+    static HeldBytes PartOf(const HeldBytes& body, std::span<const std::uint8_t> part);
+
     template <class Read>
     bool GuardedLoad(Read read);
-    void UnscrambleAndParse(std::span<std::uint8_t> file, bool full);
-    void ParseBody(std::span<const std::uint8_t> body, bool full);
+    static HeldBytes Unscrambled(FileBytes file);
+    void ParseBody(const HeldBytes& body, bool full);
     void ReleasePicture(int slot) noexcept;
     void CompactFrontGroup() noexcept;
     static void CheckSlot(int slot);
 
     // The body the last successful check read, unscrambled, kept for the full
     // load of the same unchanged file that follows it (the installer checks,
-    // then loads): unscrambling is most of a load's time.
+    // then loads): unscrambling is most of a load's time. The check's slot 11
+    // and then the full load's slots and terms refer into this same body, so
+    // the file's bytes are in memory once.
     struct CheckedBody {
-        std::string path;
+        FilePath path;
         std::optional<FileStamp> stamp;
-        FileBytes body;
+        HeldBytes body;
     };
     std::unique_ptr<CheckedBody> FChecked;
 
-    std::string FFileName;
+    FilePath FFileName;
     std::string FName;
     std::string FInfo;
     SettingsBlock FSettings{};
     TStringList FLines;
     std::array<std::string, 2> FExtra;
     std::array<PictureKind, kPictureSlots> FPictureKinds{};
-    std::array<std::unique_ptr<TMemoryStream>, kPictureSlots> FPictures;
-    std::unique_ptr<TMemoryStream> FTerms;
+    std::array<HeldBytes, kPictureSlots> FPictures;  // empty bytes for an empty slot
+    HeldBytes FTerms;                                // empty bytes without terms
     std::uint32_t FWallpaper = 0;
     std::optional<std::vector<std::uint8_t>> FAvailable;
     std::unique_ptr<tRandomDealer> FDealer;

@@ -5,8 +5,10 @@
 // 02/03/04 + 1, 2 or 4 signed bytes, the shortest form when writing. The rest
 // are raw little-endian items. The reader checks every length against the
 // bytes that remain before it reads or allocates.
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/exceptions.h"
 #include "platform/files.h"
@@ -81,13 +83,9 @@ private:
     std::size_t pos_ = 0;
 };
 
+// Encodes the small items of the body.
 class BodyWriter {
 public:
-    explicit BodyWriter(std::size_t expectedSize) {
-        out_.reserve(expectedSize);
-        AdviseLargeBuffer(out_.data(), out_.capacity());
-    }
-
     void Bytes(const void* data, std::size_t size) {
         const auto* p = static_cast<const std::uint8_t*>(data);
         out_.insert(out_.end(), p, p + size);
@@ -126,61 +124,166 @@ public:
         }
     }
 
-    std::vector<std::uint8_t> Take() { return std::move(out_); }
+    bool Empty() const noexcept { return out_.empty(); }
+    std::vector<std::uint8_t> Take() { return std::exchange(out_, {}); }
 
 private:
     std::vector<std::uint8_t> out_;
 };
 
-std::size_t TextSize(const std::string& s) { return s.size() + (s.size() <= 255 ? 2 : 5); }
+// The body as the stretches it is made of, in file order: bytes encoded here
+// (the head, the wallpaper word, the descriptors, the terms' length), the
+// rounds' records, and the pictures and terms where the tournament holds
+// them. A save copies a stretch only into the piece of the file it falls in,
+// so the body is never whole in memory beside the tournament; BuildBody puts
+// it together from the same stretches, so both give the same bytes.
+class BodyLayout {
+public:
+    explicit BodyLayout(const TTournament& t) : t_(t) {
+        BodyWriter w;
+        w.Text(t.Name());
+        w.Bytes(kSignature11, kSignatureSize);
+        w.Text(t.Info());
+        w.Text(t.Extra(0));
+        w.Text(t.Extra(1));
+        w.Integer(t.Lines().Count());
+        for (const auto& line : t.Lines().Lines()) w.Text(line);
+        w.Bytes(t.Settings());
+        if (t.CountOnly()) {
+            w.U32(static_cast<std::uint32_t>(-t.RoundTotal()));
+        } else {
+            w.U32(static_cast<std::uint32_t>(t.Count()));
+            AddEncoded(w);
+            AddRounds(t.Count());
+        }
+        w.U32(t.Wallpaper());
+        for (int slot = kPictureSlots - 1; slot >= 0; --slot) {
+            const auto data = t.GetPictureData(slot);
+            w.U32(static_cast<std::uint32_t>(t.GetPictureKind(slot)) | (static_cast<std::uint32_t>(data.size()) << 4));
+            AddEncoded(w);
+            AddHeld(data);
+        }
+        const auto terms = t.TermsData();
+        w.U32(static_cast<std::uint32_t>(terms.size()));
+        AddEncoded(w);
+        AddHeld(terms);
+    }
+
+    std::uint64_t Size() const noexcept { return size_; }
+
+    void AppendTo(std::vector<std::uint8_t>& out) const {
+        for (const Stretch& s : stretches_) {
+            if (!s.rounds) {
+                out.insert(out.end(), s.bytes.begin(), s.bytes.end());
+                continue;
+            }
+            for (int i = 0; i < t_.Count(); ++i) {
+                const auto& record = t_.GetRound(i).Record();
+                out.insert(out.end(), record.begin(), record.end());
+            }
+        }
+    }
+
+    // Copies the body's bytes from From on into Out, which ends inside the body.
+    void CopyOut(std::uint64_t from, std::span<std::uint8_t> out) const {
+        std::size_t done = 0;
+        for (const Stretch& s : stretches_) {
+            if (done == out.size()) return;
+            const std::uint64_t at = from + done;
+            if (at >= s.at + s.size) continue;
+            const std::uint64_t inside = at - s.at;
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(s.size - inside, out.size() - done));
+            if (s.rounds) CopyRounds(inside, out.subspan(done, n));
+            else std::memcpy(out.data() + done, s.bytes.data() + inside, n);
+            done += n;
+        }
+    }
+
+private:
+    struct Stretch {
+        std::uint64_t at = 0;  // where it starts in the body
+        std::uint64_t size = 0;
+        std::span<const std::uint8_t> bytes;  // none for the rounds
+        bool rounds = false;
+    };
+
+    void Add(Stretch s) {
+        if (s.size == 0) return;
+        s.at = size_;
+        size_ += s.size;
+        stretches_.push_back(s);
+    }
+    void AddEncoded(BodyWriter& w) {
+        if (w.Empty()) return;
+        // A vector's bytes stay where they are when the vector is moved.
+        encoded_.push_back(w.Take());
+        AddHeld(encoded_.back());
+    }
+    void AddHeld(std::span<const std::uint8_t> bytes) { Add({0, bytes.size(), bytes, false}); }
+    void AddRounds(int count) { Add({0, kRoundRecordSize * static_cast<std::uint64_t>(count), {}, true}); }
+
+    void CopyRounds(std::uint64_t from, std::span<std::uint8_t> out) const {
+        auto round = static_cast<int>(from / kRoundRecordSize);
+        auto inside = static_cast<std::size_t>(from % kRoundRecordSize);
+        for (std::size_t done = 0; done < out.size(); ++round, inside = 0) {
+            const auto& record = t_.GetRound(round).Record();
+            const std::size_t n = std::min(kRoundRecordSize - inside, out.size() - done);
+            std::memcpy(out.data() + done, record.data() + inside, n);
+            done += n;
+        }
+    }
+
+    const TTournament& t_;
+    std::vector<std::vector<std::uint8_t>> encoded_;
+    std::vector<Stretch> stretches_;
+    std::uint64_t size_ = 0;
+};
+
+// The largest body a file holds: the scrambler counts bytes in 32 signed bits.
+constexpr std::uint64_t kMaxBodySize = 0x7FFFFFFF;
+
+// A save writes the file a piece of this size at a time, from its end.
+constexpr std::size_t kSavePiece = std::size_t{4} << 20;
 
 }  // namespace
 
 std::vector<std::uint8_t> TTournament::BuildBody() const {
-    std::size_t expected = TextSize(FName) + kSignatureSize + TextSize(FInfo) + TextSize(FExtra[0]) +
-                           TextSize(FExtra[1]) + 5 + kSettingsSize + 4 + 4 + 4 * kPictureSlots + 4;
-    for (const auto& line : FLines.Lines()) expected += TextSize(line);
-    if (!FCountOnly) expected += kRoundRecordSize * static_cast<std::size_t>(Count());
-    for (const auto& picture : FPictures) expected += picture ? picture->Size() : 0;
-    expected += TermsData().size();
-
-    BodyWriter w(expected);
-    w.Text(FName);
-    w.Bytes(kSignature11, kSignatureSize);
-    w.Text(FInfo);
-    w.Text(FExtra[0]);
-    w.Text(FExtra[1]);
-    w.Integer(FLines.Count());
-    for (const auto& line : FLines.Lines()) w.Text(line);
-    w.Bytes(FSettings);
-    if (FCountOnly) {
-        w.U32(static_cast<std::uint32_t>(-FRoundTotal));
-    } else {
-        w.U32(static_cast<std::uint32_t>(Count()));
-        for (int i = 0; i < Count(); ++i) w.Bytes(GetRound(i).Record());
-    }
-    w.U32(FWallpaper);
-    for (int slot = kPictureSlots - 1; slot >= 0; --slot) {
-        const auto data = GetPictureData(slot);
-        w.U32(static_cast<std::uint32_t>(FPictureKinds[static_cast<std::size_t>(slot)]) |
-              (static_cast<std::uint32_t>(data.size()) << 4));
-        w.Bytes(data);
-    }
-    const auto terms = TermsData();
-    w.U32(static_cast<std::uint32_t>(terms.size()));
-    w.Bytes(terms);
-    return w.Take();
+    const BodyLayout layout(*this);
+    std::vector<std::uint8_t> body;
+    if (layout.Size() > body.max_size()) throw Exception("Tournament too large for a tournament file");
+    body.reserve(static_cast<std::size_t>(layout.Size()));
+    AdviseLargeBuffer(body.data(), body.capacity());
+    layout.AppendTo(body);
+    return body;
 }
 
 std::vector<std::uint8_t> TTournament::SaveToBytes() const {
     std::vector<std::uint8_t> body = BuildBody();
-    if (body.size() > 0x7FFFFFFF) throw Exception("Tournament too large for a tournament file");
+    if (body.size() > kMaxBodySize) throw Exception("Tournament too large for a tournament file");
     ScrambleBytes(body, kTournamentKey);
     return body;
 }
 
-void TTournament::SaveToFile(const std::string& path) {
-    WriteFileReplacing(path, SaveToBytes());
+// The scrambler starts at the file's end, so the pieces are made from the
+// last to the first, each written at its place as soon as it is scrambled.
+void TTournament::SaveToFile(const FilePath& path) {
+    const BodyLayout layout(*this);
+    const std::uint64_t size = layout.Size();
+    if (size > kMaxBodySize) throw Exception("Tournament too large for a tournament file");
+    WriteFileReplacingAt(path, size, [&](const PositionedByteSink& sink) {
+        const auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(
+            static_cast<std::size_t>(std::min<std::uint64_t>(size, kSavePiece)));
+        std::uint32_t state = ScrambleStart(kTournamentKey);
+        for (std::uint64_t end = size; end > 0;) {
+            // Pieces start at multiples of their size: only the last one is short.
+            const std::uint64_t start = (end - 1) / kSavePiece * kSavePiece;
+            const std::span<std::uint8_t> bytes(piece.get(), static_cast<std::size_t>(end - start));
+            layout.CopyOut(start, bytes);
+            state = ScramblePiece(bytes, state);
+            sink(start, bytes);
+            end = start;
+        }
+    });
     FFileName = path;
 }
 
@@ -197,21 +300,18 @@ bool TTournament::GuardedLoad(Read read) {
     }
 }
 
-bool TTournament::LoadFromFile(const std::string& path, bool full) {
+bool TTournament::LoadFromFile(const FilePath& path, bool full) {
     FChecked.reset();
-    return GuardedLoad([&] {
-        FileBytes file = ReadWholeFile(path);
-        UnscrambleAndParse(file.Span(), full);
-    });
+    return GuardedLoad([&] { ParseBody(Unscrambled(ReadWholeFile(path)), full); });
 }
 
-bool TTournament::LoadCheck(const std::string& path) {
+bool TTournament::LoadCheck(const FilePath& path) {
     FChecked.reset();
     auto checked = std::make_unique<CheckedBody>();
     const bool loaded = GuardedLoad([&] {
         checked->stamp = StampOf(path);  // before reading: a change after it shows at the full load
-        checked->body = ReadWholeFile(path);
-        UnscrambleAndParse(checked->body.Span(), false);
+        checked->body = Unscrambled(ReadWholeFile(path));
+        ParseBody(checked->body, false);
     });
     if (!loaded) return false;
     FFileName = path;
@@ -221,36 +321,41 @@ bool TTournament::LoadCheck(const std::string& path) {
 }
 
 bool TTournament::LoadFull() {
-    if (FFileName.empty()) return false;
-    const std::unique_ptr<CheckedBody> checked = std::move(FChecked);
+    if (FFileName.Empty()) return false;
+    std::unique_ptr<CheckedBody> checked = std::move(FChecked);
     if (checked && checked->path == FFileName && checked->stamp && StampOf(FFileName) == checked->stamp)
-        return GuardedLoad([&] { ParseBody(checked->body.Span(), true); });
+        return GuardedLoad([&] { ParseBody(checked->body, true); });
+    checked.reset();  // the stale body goes before the file is read again
     return LoadFromFile(FFileName, true);
 }
 
 bool TTournament::LoadFromBytes(std::span<const std::uint8_t> fileImage, bool full) {
     FChecked.reset();
     return GuardedLoad([&] {
-        std::vector<std::uint8_t> body(fileImage.begin(), fileImage.end());
-        UnscrambleAndParse(body, full);
+        FileBytes file{std::make_unique_for_overwrite<std::uint8_t[]>(fileImage.size()), fileImage.size()};
+        if (!fileImage.empty()) std::memcpy(file.data.get(), fileImage.data(), fileImage.size());
+        ParseBody(Unscrambled(std::move(file)), full);
     });
 }
 
 bool TTournament::LoadFromBody(std::span<const std::uint8_t> body, bool full) {
     FChecked.reset();
-    return GuardedLoad([&] { ParseBody(body, full); });
+    return GuardedLoad([&] { ParseBody(HeldBytes{nullptr, body}, full); });
 }
 
-void TTournament::UnscrambleAndParse(std::span<std::uint8_t> file, bool full) {
-    if (file.size() > 0x7FFFFFFF) throw BodyError("Tournament file too large");
-    UnscrambleBytes(file, kTournamentKey);
-    ParseBody(file, full);
+// The unscrambled body becomes shared, so that what is loaded from it refers
+// into it.
+TTournament::HeldBytes TTournament::Unscrambled(FileBytes file) {
+    if (file.size > kMaxBodySize) throw BodyError("Tournament file too large");
+    UnscrambleBytes(file.Span(), kTournamentKey);
+    const std::span<const std::uint8_t> bytes = file.Span();
+    return {std::shared_ptr<const std::uint8_t[]>(std::move(file.data)), bytes};
 }
 
 // Fills the fields item by item, so a failure leaves the fields read so far
 // with their new values and the rest as they were.
-void TTournament::ParseBody(std::span<const std::uint8_t> body, bool full) {
-    BodyReader r(body);
+void TTournament::ParseBody(const HeldBytes& body, bool full) {
+    BodyReader r(body.bytes);
 
     std::string name = r.Text();
     FName = name.substr(0, name.find('|'));
@@ -305,18 +410,17 @@ void TTournament::ParseBody(std::span<const std::uint8_t> body, bool full) {
         const std::uint32_t length = descriptor >> 4;
         const std::uint32_t kind = descriptor & 15;
         if (length > 0 && kind >= 1 && kind <= 4) {
-            const auto data = r.Bytes(length);
-            FPictures[static_cast<std::size_t>(slot)] = std::make_unique<TMemoryStream>(data);
+            FPictures[static_cast<std::size_t>(slot)] = PartOf(body, r.Bytes(length));
             FPictureKinds[static_cast<std::size_t>(slot)] = static_cast<PictureKind>(kind);
         }
     }
 
-    FTerms.reset();
+    FTerms = {};
     if (!full) return;
 
     if (version11) {
         const std::int32_t length = r.I32();
-        if (length > 0) FTerms = std::make_unique<TMemoryStream>(r.Bytes(static_cast<std::uint32_t>(length)));
+        if (length > 0) FTerms = PartOf(body, r.Bytes(static_cast<std::uint32_t>(length)));
     }
     CompactFrontGroup();
 }
@@ -330,7 +434,7 @@ void TTournament::CompactFrontGroup() noexcept {
             continue;
         }
         for (int j = i; j < 3; ++j) {
-            FPictures[static_cast<std::size_t>(j)] = std::move(FPictures[static_cast<std::size_t>(j + 1)]);
+            FPictures[static_cast<std::size_t>(j)] = std::exchange(FPictures[static_cast<std::size_t>(j + 1)], {});
             FPictureKinds[static_cast<std::size_t>(j)] = FPictureKinds[static_cast<std::size_t>(j + 1)];
         }
         ReleasePicture(3);

@@ -71,7 +71,7 @@ void TApplication::DestroyForms() noexcept {
     }
 }
 
-std::string TApplication::ExeName() const { return ExecutablePath(); }
+FilePath TApplication::ExeName() const { return ExecutablePath(); }
 
 TApplication& Application() {
     static TApplication application;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_path.h"
+
 namespace kordalia {
 
 class TForm;
@@ -43,8 +45,8 @@ public:
     // Destroys the forms now (their destroy handlers first).
     void DestroyForms() noexcept;
 
-    // The program's full path (cp1251).
-    std::string ExeName() const;
+    // The program's full path.
+    FilePath ExeName() const;
 
     // Called inside a catch block when an event handler raised; the default
     // sounds a beep. The installer routes it to its exception report.

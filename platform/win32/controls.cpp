@@ -288,16 +288,20 @@ void TWinControl::PaintWindow(TCanvas& canvas) {
     canvas.FillRect(ClientRect());
 }
 
-std::string TWinControl::Caption() const {
+std::string TWinControl::Caption() const { return Cp1251FromWide(WideCaption()); }
+
+void TWinControl::SetCaption(const std::string& text) { SetWideCaption(WideFromCp1251(text)); }
+
+std::wstring TWinControl::WideCaption() const {
     const int n = GetWindowTextLengthW(FHandle);
     std::wstring w(static_cast<std::size_t>(n) + 1, L'\0');
     GetWindowTextW(FHandle, w.data(), n + 1);
     w.resize(static_cast<std::size_t>(n));
-    return Cp1251FromWide(w);
+    return w;
 }
 
-void TWinControl::SetCaption(const std::string& text) {
-    SetWindowTextW(FHandle, WideFromCp1251(text).c_str());
+void TWinControl::SetWideCaption(const std::wstring& text) {
+    SetWindowTextW(FHandle, text.c_str());
     Invalidate();
 }
 
@@ -451,7 +455,7 @@ void TLabel::PaintWindow(TCanvas& canvas) {
     if (Alignment == TAlignment::taCenter) format |= DT_CENTER;
     if (Alignment == TAlignment::taRightJustify) format |= DT_RIGHT;
     canvas.Font.Assign(Font);
-    canvas.DrawText({0, 0, Width(), Height()}, Caption(), format);
+    canvas.DrawText({0, 0, Width(), Height()}, std::wstring_view(WideCaption()), format);
 }
 
 // ---- TButton

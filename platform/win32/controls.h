@@ -124,6 +124,10 @@ public:
     // The window text.
     std::string Caption() const;
     void SetCaption(const std::string& text);
+    // The window text as UTF-16: for a text that shows a path, whose
+    // characters need not be in code page 1251.
+    std::wstring WideCaption() const;
+    void SetWideCaption(const std::wstring& text);
 
     bool Enabled() const;
     void SetEnabled(bool enabled);

@@ -210,11 +210,14 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text, UI
 }
 
 void TCanvas::DrawText(const TRect& r, const std::string& text, UINT format) {
+    DrawText(r, std::wstring_view(WideFromCp1251(text)), format);
+}
+
+void TCanvas::DrawText(const TRect& r, std::wstring_view w, UINT format) {
     SelectFont();
     SetBkMode(FDC, TRANSPARENT);
-    const std::wstring w = WideFromCp1251(text);
     RECT rc{r.Left, r.Top, r.Right, r.Bottom};
-    ::DrawTextW(FDC, w.c_str(), static_cast<int>(w.size()), &rc, format);
+    ::DrawTextW(FDC, w.data(), static_cast<int>(w.size()), &rc, format);
 }
 
 SIZE TCanvas::TextExtent(const std::string& text) {

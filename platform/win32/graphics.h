@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/colors.h"
@@ -137,6 +138,8 @@ public:
     // DrawTextW of the text in the rectangle with its format flags, the
     // background left as it is.
     void DrawText(const TRect& r, const std::string& text, UINT format);
+    // The same for a text that is not only the system's own (it shows a path).
+    void DrawText(const TRect& r, std::wstring_view text, UINT format);
     SIZE TextExtent(const std::string& text);
     int TextWidth(const std::string& text) { return TextExtent(text).cx; }
     int TextHeight(const std::string& text) { return TextExtent(text).cy; }

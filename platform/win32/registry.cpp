@@ -69,6 +69,10 @@ bool TRegistry::ValueExists(const std::string& name) const {
 }
 
 std::string TRegistry::ReadString(const std::string& name) const {
+    return Cp1251FromWide(ReadWideString(name));
+}
+
+std::wstring TRegistry::ReadWideString(const std::string& name) const {
     const std::wstring wideName = WideFromCp1251(name);
     const ValueInfo info = QueryValue(FCurrentKey, wideName);
     if (!info.exists || info.size == 0) return {};
@@ -83,15 +87,39 @@ std::string TRegistry::ReadString(const std::string& name) const {
     std::size_t length = 0;
     const std::size_t chars = size / sizeof(wchar_t);
     while (length < chars && text[length] != L'\0') ++length;
-    return Cp1251FromWide(std::wstring_view(text.data(), length));
+    return std::wstring(text.data(), length);
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-    const std::wstring wide = WideFromCp1251(value);
+    WriteWideString(name, WideFromCp1251(value));
+}
+
+void TRegistry::WriteWideString(const std::string& name, const std::wstring& wide) {
     const auto bytes = static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t));
     if (!FCurrentKey || RegSetValueExW(FCurrentKey, WideFromCp1251(name).c_str(), 0, REG_SZ,
                                        reinterpret_cast<const BYTE*>(wide.c_str()), bytes) != ERROR_SUCCESS)
         FailedToSetData(name);
+}
+
+std::vector<std::string> TRegistry::GetValueNames() const {
+    std::vector<std::string> names;
+    if (!FCurrentKey) return names;
+    DWORD count = 0, longest = 0;
+    if (RegQueryInfoKeyW(FCurrentKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return names;
+    std::vector<wchar_t> name(longest + 1);
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD length = static_cast<DWORD>(name.size());
+        if (RegEnumValueW(FCurrentKey, i, name.data(), &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            continue;
+        // A name outside the code page is no name of ours: no text can ask for it.
+        try {
+            names.push_back(Cp1251FromWide(std::wstring_view(name.data(), length)));
+        } catch (const Exception&) {
+        }
+    }
+    return names;
 }
 
 int TRegistry::ReadBinaryData(const std::string& name, std::span<std::uint8_t> buffer) const {

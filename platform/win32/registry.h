@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kordalia {
 
@@ -44,6 +45,11 @@ public:
     std::string ReadString(const std::string& name) const;
     // Writes a string value; a failure raises "Failed to set data for '%s'".
     void WriteString(const std::string& name, const std::string& value);
+    // The same for a text that is not the system's own (a path): UTF-16 as it is.
+    std::wstring ReadWideString(const std::string& name) const;
+    void WriteWideString(const std::string& name, const std::wstring& value);
+    // The names of the current key's values that code page 1251 can hold.
+    std::vector<std::string> GetValueNames() const;
 
     // Copies a binary value into Buffer and returns its size; 0 for a missing
     // value. Another type, or a value longer than Buffer, raises

@@ -52,7 +52,7 @@ PixelImage CaptureWindow(HWND hwnd) {
     return image;
 }
 
-bool SaveBitmapFile(const PixelImage& image, const std::string& path) {
+bool SaveBitmapFile(const PixelImage& image, const FilePath& path) {
     const BITMAPINFOHEADER info = TopDownHeader(image.Width, image.Height);
     BITMAPFILEHEADER file{};
     file.bfType = 0x4D42;  // "BM"

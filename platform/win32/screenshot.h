@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/file_path.h"
 #include "platform/graphic.h"
 
 namespace kordalia {
@@ -13,8 +14,8 @@ namespace kordalia {
 // The window's client area as it is on the screen now (opaque pixels).
 PixelImage CaptureWindow(HWND hwnd);
 
-// Writes the image as a 32-bit Windows bitmap file (path in cp1251); false
-// when the file cannot be written.
-bool SaveBitmapFile(const PixelImage& image, const std::string& path);
+// Writes the image as a 32-bit Windows bitmap file; false when the file
+// cannot be written.
+bool SaveBitmapFile(const PixelImage& image, const FilePath& path);
 
 }  // namespace kordalia

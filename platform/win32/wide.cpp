@@ -1,26 +1,27 @@
 #include "platform/win32/wide.h"
 
-#include <windows.h>
+#include "platform/cp1251.h"
+#include "platform/exceptions.h"
 
 namespace kordalia {
 
-namespace { constexpr UINT kCodePage = 1251; }
-
 std::wstring WideFromCp1251(std::string_view text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(kCodePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(kCodePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    std::wstring out;
+    out.reserve(text.size());
+    for (const char c : text) out += static_cast<wchar_t>(Cp1251ToUnicode(static_cast<unsigned char>(c)));
     return out;
 }
 
+// By our own table, not the system's conversion, which would put a look-alike
+// letter ("e" for "é") where the code page has no such character.
 std::string Cp1251FromWide(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(kCodePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                      nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(kCodePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
-                        nullptr);
+    std::string out;
+    out.reserve(text.size());
+    for (const wchar_t c : text) {
+        const int byte = detail::UnicodeToCp1251(static_cast<char16_t>(c));
+        if (byte < 0) throw Exception("A text holds a character that code page 1251 does not have");
+        out += static_cast<char>(byte);
+    }
     return out;
 }
 

@@ -8,6 +8,8 @@
 namespace kordalia {
 
 std::wstring WideFromCp1251(std::string_view text);
+// Raises Exception for a character that code page 1251 does not have: never a
+// look-alike in its place.
 std::string Cp1251FromWide(std::wstring_view text);
 
 }  // namespace kordalia

@@ -629,7 +629,7 @@ TEST_F(TitleGridTest, SavesAScreenshot) {
     Pump();
 
     CreateDirectoryA(KORDALIA_SCREENSHOTS, nullptr);
-    EXPECT_TRUE(SaveBitmapFile(CaptureWindow(Form->Handle()), KORDALIA_SCREENSHOTS "/grid.bmp"));
+    EXPECT_TRUE(SaveBitmapFile(CaptureWindow(Form->Handle()), FilePath::FromUtf8(KORDALIA_SCREENSHOTS "/grid.bmp")));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/win32/screenshot.h"
+#include "tests/support/file_paths.h"
 
 namespace kordalia::test {
 
@@ -35,7 +36,7 @@ public:
     void Save(const std::string& name) const {
         const std::filesystem::path dir = KORDALIA_SCREENSHOTS;
         std::filesystem::create_directories(dir);
-        SaveBitmapFile(image_, (dir / (name + ".bmp")).string());
+        SaveBitmapFile(image_, tests::FilePathOf(dir / (name + ".bmp")));
     }
 
 private:

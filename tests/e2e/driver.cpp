@@ -74,6 +74,32 @@ bool InStates(std::wstring_view state, std::initializer_list<std::wstring_view> 
     return std::find(states.begin(), states.end(), state) != states.end();
 }
 
+// The driver's environment with Changes applied, as an environment block:
+// "name=value" strings sorted by name without regard to case, as the system
+// wants them, each ended by a zero and the block by one more.
+std::wstring EnvironmentBlock(const Environment& changes) {
+    const auto sameName = [](std::wstring_view entry, const std::wstring& name) {
+        // A name may begin with "=" (the system's "=C:=C:\..." entries).
+        const std::wstring_view entryName = entry.substr(0, entry.find(L'=', 1));
+        return entryName.size() == name.size() && _wcsnicmp(entryName.data(), name.c_str(), name.size()) == 0;
+    };
+    std::vector<std::wstring> entries;
+    if (wchar_t* own = GetEnvironmentStringsW()) {
+        for (const wchar_t* p = own; *p; p += wcslen(p) + 1) {
+            const std::wstring_view entry(p);
+            if (std::none_of(changes.begin(), changes.end(), [&](const auto& c) { return sameName(entry, c.first); }))
+                entries.emplace_back(entry);
+        }
+        FreeEnvironmentStringsW(own);
+    }
+    for (const auto& [name, value] : changes) entries.push_back(name + L"=" + value);
+    std::sort(entries.begin(), entries.end(),
+              [](const std::wstring& a, const std::wstring& b) { return _wcsicmp(a.c_str(), b.c_str()) < 0; });
+    std::wstring block;
+    for (const std::wstring& entry : entries) block += entry + L'\0';
+    return block + L'\0';
+}
+
 std::string Joined(std::initializer_list<std::wstring_view> states) {
     std::string out;
     for (std::wstring_view s : states) out += (out.empty() ? "" : " or ") + Utf8(s);
@@ -112,25 +138,31 @@ bool WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs, HANDLE proce
 
 // ---- Program
 
-Program::Program(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder) {
+Program::Program(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder,
+                 const Environment& changes) {
     std::wstring commandLine = L"\"" + exe + L"\"";
     if (!arguments.empty()) commandLine += L" " + arguments;
+    std::wstring environment = changes.empty() ? std::wstring() : EnvironmentBlock(changes);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     FStarted = Now();
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.empty() ? nullptr : folder.c_str(), &si, &FInfo)) {
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        environment.empty() ? nullptr : environment.data(), folder.empty() ? nullptr : folder.c_str(),
+                        &si, &FInfo)) {
         const DWORD error = GetLastError();
         throw DriverError("cannot start " + Utf8(exe) + ": " + SystemMessage(error));
     }
-    CloseHandle(FInfo.hThread);
-    FInfo.hThread = nullptr;
 }
 
 Program::~Program() {
     Terminate();
+    CloseHandle(FInfo.hThread);
     CloseHandle(FInfo.hProcess);
 }
+
+void Program::Suspend() { SuspendThread(FInfo.hThread); }
+
+void Program::Resume() { ResumeThread(FInfo.hThread); }
 
 bool Program::Running() const { return WaitForSingleObject(FInfo.hProcess, 0) == WAIT_TIMEOUT; }
 
@@ -207,6 +239,12 @@ std::vector<HWND> ChildrenOf(HWND parent) {
     return children;
 }
 
+bool Above(HWND upper, HWND lower) {
+    for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w == lower) return true;
+    return false;
+}
+
 bool Shown(HWND window) { return IsWindowVisible(window) != FALSE; }
 
 bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
@@ -269,7 +307,7 @@ PixelImage CaptureClient(HWND window) {
 
 bool SaveScreenshot(HWND window, const std::wstring& path) {
     const PixelImage image = CaptureClient(window);
-    return !image.Empty() && SaveBitmapFile(image, Cp1251FromWide(path));
+    return !image.Empty() && SaveBitmapFile(image, FilePath(path));
 }
 
 HWND FindMessageBox(DWORD processId) {
@@ -289,7 +327,8 @@ std::wstring MessageOf(HWND box) {
 
 // ---- InstallerRun
 
-InstallerRun::InstallerRun(const std::wstring& release, const std::wstring& folder) : FProgram(release, L"", folder) {}
+InstallerRun::InstallerRun(const std::wstring& release, const std::wstring& folder, const Environment& changes)
+    : FProgram(release, L"", folder, changes) {}
 
 HWND InstallerRun::FindWindowOf(HWND& cached, std::wstring_view caption) {
     if (!cached || !IsWindow(cached)) cached = FindTopLevel(FProgram.Id(), caption);

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/graphic.h"
@@ -52,13 +53,19 @@ double Milliseconds(Stamp from, Stamp to) noexcept;
 // has ended, after one last look.
 bool WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs, HANDLE process = nullptr);
 
+// Variables given to a started program on top of the driver's own
+// environment (a name here replaces the driver's variable of that name).
+using Environment = std::vector<std::pair<std::wstring, std::wstring>>;
+
 // A program the driver started. A program still running when this object
 // goes is terminated, so a failed check leaves nothing behind.
 class Program {
 public:
-    // Starts Exe (a full path) with Arguments in Folder; raises DriverError
-    // when the system cannot start it.
-    Program(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder);
+    // Starts Exe (a full path) with Arguments in Folder and the driver's
+    // environment changed by Changes; raises DriverError when the system
+    // cannot start it.
+    Program(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder,
+            const Environment& changes = {});
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     ~Program();
@@ -73,6 +80,10 @@ public:
     // none while it still runs.
     std::optional<DWORD> WaitForExit(DWORD timeoutMs);
     void Terminate();
+    // Stops the program's main thread, the one that runs its windows, and
+    // lets it go on: a test holds the program at a point of its work this way.
+    void Suspend();
+    void Resume();
 
 private:
     PROCESS_INFORMATION FInfo{};
@@ -98,6 +109,9 @@ std::wstring DesignerName(HWND window);
 HWND FindControl(HWND top, std::wstring_view name);
 // The direct child windows, in z order.
 std::vector<HWND> ChildrenOf(HWND parent);
+// Whether the top-level window Upper lies above the top-level window Lower
+// in the z order.
+bool Above(HWND upper, HWND lower);
 // Whether the window and all its parents are visible.
 bool Shown(HWND window);
 bool Enabled(HWND window);
@@ -157,8 +171,9 @@ inline constexpr wchar_t kStateMessageBox[] = L"MessageBox";
 // presses its buttons.
 class InstallerRun {
 public:
-    // Starts the release (a full path) with Folder as its working folder.
-    InstallerRun(const std::wstring& release, const std::wstring& folder);
+    // Starts the release (a full path) with Folder as its working folder and
+    // the driver's environment changed by Changes (TEMP and TMP, say).
+    InstallerRun(const std::wstring& release, const std::wstring& folder, const Environment& changes = {});
 
     Program& Process() noexcept { return FProgram; }
 

@@ -9,8 +9,6 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include "platform/win32/wide.h"
 #endif
 
 using namespace kordalia;
@@ -19,18 +17,18 @@ using kordalia::testing::TempFolder;
 namespace {
 
 // The folder of the test executable, found without the dictionary's help.
-std::string ExecutableFolder() {
+FilePath ExecutableFolder() {
 #ifdef _WIN32
     wchar_t path[MAX_PATH];
     const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return kordalia::testing::SystemString(std::filesystem::path(std::wstring(path, n)).parent_path());
+    return kordalia::testing::FilePathOf(std::filesystem::path(std::wstring(path, n)).parent_path());
 #else
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    return kordalia::testing::FilePathOf(std::filesystem::read_symlink("/proc/self/exe").parent_path());
 #endif
 }
 
-std::string BesideExecutable(std::string_view name) {
-    return ExecutableFolder() + kordalia::testing::kPathSeparator + std::string(name);
+FilePath BesideExecutable(std::string_view name) {
+    return ExecutableFolder() + kordalia::testing::kPathSeparator + name;
 }
 
 TEST(EdgeChars, AreTheControlsBlankDigitsAndAsciiSignsButTheAtSign) {
@@ -157,10 +155,20 @@ TEST(Dictionary, CyrillicSectionNamesWithoutRegardToCase) {
     EXPECT_EQ(dictionary.PageCount(), 1);
 }
 
+TEST(Dictionary, ReadsAFileWhoseNameTheCodePageCannotHold) {
+    const char* names[] = {"Қазақ.dic", "Zoë.dic", "ქართ.dic", "José \xF0\x9F\x82\xA1.dic"};
+    for (const char* name : names) {
+        TempFolder folder;
+        TDictionary dictionary;
+        dictionary.SetFileName(folder.Write(name, "[Common]\nk=v\n"));
+        EXPECT_EQ(dictionary.GetPage("Common").Translate("k"), "v") << name;
+    }
+}
+
 TEST(Dictionary, ReadsAPageOncePerFileName) {
     TempFolder folder;
     TDictionary dictionary;
-    const std::string first = folder.Path("first.dic");
+    const FilePath first = folder.Path("first.dic");
     dictionary.SetFileName(first);
     TDictPage& page = dictionary.GetPage("Common");
     EXPECT_FALSE(page.Loaded());
@@ -181,25 +189,27 @@ TEST(Dictionary, ReadsAPageOncePerFileName) {
 }
 
 TEST(Dictionary, ANewFileNameUnloadsThePagesUnlessOnlyLatinCaseDiffers) {
-    struct Case { std::string stored, next; bool unloads; } cases[] = {
+    struct Case { std::string_view stored, next; bool unloads; } cases[] = {
         {"C:\\Games\\Kordalia\\trnsetup.dic", "c:\\games\\KORDALIA\\TRNSETUP.DIC", false},
         {"C:\\Games\\trnsetup.dic", "C:\\Games\\trnsetup.dic", false},
-        {Cp("C:\\Игры\\словарь.dic"), Cp("C:\\Игры\\Словарь.dic"), true},
-        {Cp("C:\\Игры\\ёлка.dic"), Cp("C:\\Игры\\Ёлка.dic"), true},
+        {"C:\\Игры\\словарь.dic", "C:\\Игры\\Словарь.dic", true},
+        {"C:\\Игры\\ёлка.dic", "C:\\Игры\\Ёлка.dic", true},
         {"C:\\Games\\a.dic", "C:\\Games\\b.dic", true},
         {"C:\\Games\\a.dic", "C:\\Games\\a.dic ", true},
     };
     for (const auto& c : cases) {
+        const FilePath stored = FilePath::FromUtf8(c.stored);
+        const FilePath next = FilePath::FromUtf8(c.next);
         TDictionary dictionary;
-        dictionary.SetFileName(c.stored);
+        dictionary.SetFileName(stored);
         TDictPage& common = dictionary.GetPage("Common");
         TDictPage& message = dictionary.GetPage("Message");
         common.EnsureLoaded();
         message.EnsureLoaded();
-        dictionary.SetFileName(c.next);
+        dictionary.SetFileName(next);
         EXPECT_EQ(common.Loaded(), !c.unloads) << c.next;
         EXPECT_EQ(message.Loaded(), !c.unloads) << c.next;
-        EXPECT_EQ(dictionary.GetFileName(), c.unloads ? c.next : c.stored) << c.next;
+        EXPECT_EQ(dictionary.GetFileName(), c.unloads ? next : stored) << c.next;
     }
 }
 
@@ -210,9 +220,9 @@ TEST(Dictionary, AnEmptyNameSetExplicitlyStaysEmpty) {
     TDictPage& page = dictionary.GetPage("Common");
     EXPECT_EQ(page.Translate("k"), "v");
 
-    dictionary.SetFileName("");
+    dictionary.SetFileName(FilePath());
     EXPECT_FALSE(page.Loaded());
-    EXPECT_EQ(dictionary.GetFileName(), "");  // not derived again
+    EXPECT_EQ(dictionary.GetFileName(), FilePath());  // not derived again
     EXPECT_EQ(page.Translate("k"), "k");
 
     // Leaving the empty name leaves the pages as they are: read (as empty) stays read.
@@ -222,18 +232,19 @@ TEST(Dictionary, AnEmptyNameSetExplicitlyStaysEmpty) {
 }
 
 TEST(Dictionary, DefaultNameFollowsTheHostsNameWithTheExtensionDic) {
-    struct Case { std::string hostName, fileName; } cases[] = {
+    struct Case { std::string_view hostName, fileName; } cases[] = {
         {"C:\\Games\\Kordalia\\cup2001.exe", "C:\\Games\\Kordalia\\cup2001.dic"},
         {"C:\\Games.v2\\setup", "C:\\Games.v2\\setup.dic"},
         {"D:setup.exe", "D:setup.dic"},
         {"D:.v2\\setup", "D:.v2\\setup.dic"},
         {"/opt/kordalia.d/tool", "/opt/kordalia.d/tool.dic"},
         {"archive.tar.gz", "archive.tar.dic"},
+        {"C:\\Users\\Zoë\\Қазақ.v2\\кубок.exe", "C:\\Users\\Zoë\\Қазақ.v2\\кубок.dic"},
         {"", ".dic"},
     };
     for (const auto& c : cases) {
-        TDictionary dictionary([&c] { return c.hostName; });
-        EXPECT_EQ(dictionary.GetFileName(), c.fileName) << c.hostName;
+        TDictionary dictionary([&c] { return FilePath::FromUtf8(c.hostName); });
+        EXPECT_EQ(dictionary.GetFileName(), FilePath::FromUtf8(c.fileName)) << c.hostName;
     }
 }
 
@@ -244,7 +255,7 @@ protected:
         EndDictionary();
         SetHostServices({});
         std::error_code ignored;
-        std::filesystem::remove(kordalia::testing::FsPath(BesideExecutable("messages_tests.dic")), ignored);
+        std::filesystem::remove(kordalia::testing::FsPathOf(BesideExecutable("messages_tests.dic")), ignored);
     }
 };
 
@@ -280,7 +291,7 @@ TEST_F(ProcessDictionary, FollowsTheHostRegisteredAtStartUp) {
     folder.Write("host.dic", "[Common]\nk=host\n");
     SetHostServices([&folder] { return folder.Path("host.exe"); });
     StartDictionary();
-    SetHostServices([] { return std::string("elsewhere.exe"); });  // too late for this dictionary
+    SetHostServices([] { return FilePath::FromUtf8("elsewhere.exe"); });  // too late for this dictionary
     EXPECT_EQ(Dictionary()->GetFileName(), folder.Path("host.dic"));
     EXPECT_EQ(TranslateCommon("k"), "host");
 }

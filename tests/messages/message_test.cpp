@@ -197,7 +197,7 @@ protected:
         StartDictionary();
         Dictionary()->SetFileName(FFolder.Write("test.dic", bytes));
     }
-    void UseDictionaryFile(const std::string& path) {
+    void UseDictionaryFile(const FilePath& path) {
         StartDictionary();
         Dictionary()->SetFileName(path);
     }
@@ -224,7 +224,7 @@ TEST_F(WithDictionary, TranslatesTheTemplateThenBreaksItsBarsThenFillsIt) {
 
 // The messages the system composes, with the checked-in Russian dictionary.
 TEST_F(WithDictionary, TheSystemsMessagesInRussian) {
-    UseDictionaryFile(KORDALIA_FIXTURES "/messages/russian.dic");
+    UseDictionaryFile(FilePath::FromUtf8(KORDALIA_FIXTURES "/messages/russian.dic"));
     const FormatCase cases[] = {
         {Strings({"Registry error 1", "Software\\Kordalia\\", "Software\\Kordalia\\Tournaments"}),
          Cp("Ошибка реестра 1\r\nSoftware\\Kordalia\\\r\nSoftware\\Kordalia\\Tournaments")},
@@ -337,7 +337,8 @@ std::vector<RecordedBoxes::Box> ReportOf(Throw throwIt) {
 TEST(ShowExceptOrBeep, ReportsTheExceptionBeingHandledInAStopBox) {
     struct Case { const char* what; std::function<void()> throwIt; std::string message; } cases[] = {
         {"Exception", [] { throw Exception(Cp("Ошибка реестра")); }, Cp("Ошибка реестра")},
-        {"derived Exception", [] { throw EFOpenError("C:\\cup.trn"); }, "Cannot open file C:\\cup.trn"},
+        {"derived Exception", [] { throw EFOpenError(FilePath::FromUtf8("C:\\cup.trn")); },
+         "Cannot open file C:\\cup.trn"},
         {"composed by RaiseMsg", [] { RaiseMsg({MsgArg::String("A %"), MsgArg::String("B")}); }, "A B"},
         {"other std::exception", [] { throw std::runtime_error("boom"); }, "boom"},
     };

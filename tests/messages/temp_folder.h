@@ -1,5 +1,5 @@
-// A folder of the test's own under the system's temporary folder, with the
-// paths in it as the system's cp1251 strings; removed with its content.
+// A folder of the test's own under the system's temporary folder, handing out
+// the paths in it as FilePath; removed with its content.
 #pragma once
 
 #include <atomic>
@@ -9,31 +9,29 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "tests/support/file_paths.h"
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include "platform/win32/wide.h"
 #else
 #include <unistd.h>
 #endif
 
 namespace kordalia::testing {
 
+using kordalia::tests::FilePathOf;
+using kordalia::tests::FsPathOf;
+
 #ifdef _WIN32
-inline constexpr char kPathSeparator = '\\';
-inline std::string SystemString(const std::filesystem::path& path) { return Cp1251FromWide(path.wstring()); }
-inline std::filesystem::path FsPath(const std::string& path) { return WideFromCp1251(path); }
+inline constexpr char kPathSeparator[] = "\\";
 inline unsigned long ProcessId() { return GetCurrentProcessId(); }
 #else
-inline constexpr char kPathSeparator = '/';
-inline std::string SystemString(const std::filesystem::path& path) { return path.string(); }
-inline std::filesystem::path FsPath(const std::string& path) { return path; }
+inline constexpr char kPathSeparator[] = "/";
 inline unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 #endif
 
 // Writes the bytes as the file Path with the platform's writer.
-inline void WriteBytes(const std::string& path, std::string_view bytes) {
+inline void WriteBytes(const FilePath& path, std::string_view bytes) {
     WriteFileReplacing(path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
@@ -44,27 +42,28 @@ public:
         const auto folder = std::filesystem::temp_directory_path() /
                             ("kordalia-messages-" + std::to_string(ProcessId()) + "-" + std::to_string(++counter));
         std::filesystem::create_directories(folder);
-        FFolder = SystemString(folder);
+        FFolder = FilePathOf(folder);
     }
     ~TempFolder() {
         std::error_code ignored;
-        std::filesystem::remove_all(FsPath(FFolder), ignored);
+        std::filesystem::remove_all(FsPathOf(FFolder), ignored);
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
 
-    const std::string& Folder() const { return FFolder; }
-    std::string Path(std::string_view name) const { return FFolder + kPathSeparator + std::string(name); }
+    const FilePath& Folder() const { return FFolder; }
+    // A name in the folder given as UTF-8 text, which may hold any character.
+    FilePath Path(std::string_view name) const { return FFolder + kPathSeparator + FilePath::FromUtf8(name); }
 
     // Writes a file in the folder and returns its path.
-    std::string Write(std::string_view name, std::string_view bytes) const {
-        const std::string path = Path(name);
+    FilePath Write(std::string_view name, std::string_view bytes) const {
+        const FilePath path = Path(name);
         WriteBytes(path, bytes);
         return path;
     }
 
 private:
-    std::string FFolder;
+    FilePath FFolder;
 };
 
 }  // namespace kordalia::testing

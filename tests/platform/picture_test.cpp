@@ -20,7 +20,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes Fixture(const std::string& name) {
-    const auto file = ReadWholeFile(KORDALIA_FIXTURES "/pictures/" + name);
+    const auto file = ReadWholeFile(FilePath::FromUtf8(KORDALIA_FIXTURES "/pictures/" + name));
     return Bytes(file.Span().begin(), file.Span().end());
 }
 

@@ -29,17 +29,21 @@ DWORD RunToEnd(std::wstring commandLine) {
     return code;
 }
 
-std::wstring Quoted(const std::string& path) { return L"\"" + std::wstring(path.begin(), path.end()) + L"\""; }
+std::wstring Quoted(const FilePath& path) { return L"\"" + path.Native() + L"\""; }
+
+FilePath Utf8Path(const char* utf8) { return FilePath::FromUtf8(utf8); }
 
 TEST(Gallery, ShowsEveryComponentWithTheSamplePictures) {
-    const std::string dir = KORDALIA_TEST_OUTPUT;
-    CreateDirectoryA(dir.c_str(), nullptr);
-    const std::string trn = dir + "/sample.trn", shot = dir + "/gallery.bmp";
-    DeleteFileA(shot.c_str());
-    ASSERT_EQ(RunToEnd(Quoted(TRNTOOL_EXE) + L" pack " + Quoted(KORDALIA_EXAMPLES "/tournament.json") + L" -o " +
-                       Quoted(trn)),
-              0u);
-    ASSERT_EQ(RunToEnd(Quoted(GALLERY_EXE) + L" " + Quoted(trn) + L" --screenshot " + Quoted(shot)), 0u);
+    const FilePath dir = Utf8Path(KORDALIA_TEST_OUTPUT);
+    CreateDirectoryW(dir.CStr(), nullptr);
+    const FilePath packed = dir + "/sample.trn", shot = dir + "/gallery.bmp";
+    // The gallery takes its paths as the system gives them: this one the code page cannot hold.
+    const FilePath trn = dir + "/" + Utf8Path("Copa-España Қазақ.trn");
+    DeleteFileW(shot.CStr());
+    const FilePath description = Utf8Path(KORDALIA_EXAMPLES "/tournament.json");
+    ASSERT_EQ(RunToEnd(Quoted(Utf8Path(TRNTOOL_EXE)) + L" pack " + Quoted(description) + L" -o " + Quoted(packed)), 0u);
+    ASSERT_TRUE(CopyFileW(packed.CStr(), trn.CStr(), FALSE));
+    ASSERT_EQ(RunToEnd(Quoted(Utf8Path(GALLERY_EXE)) + L" " + Quoted(trn) + L" --screenshot " + Quoted(shot)), 0u);
 
     const FileBytes bytes = ReadWholeFile(shot);
     TMemoryStream stream(bytes.Span());

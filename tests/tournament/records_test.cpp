@@ -8,11 +8,14 @@
 #include "platform/win32/wide.h"
 #include "store/cipher_value.h"
 #include "store/scrambler.h"
+#include "tests/support/file_paths.h"
 #include "tournament/tournament.h"
 
 using namespace kordalia;
 using kordalia::testing::kTestKeyWide;
 using kordalia::testing::kTestSubKey;
+using kordalia::tests::FilePathOf;
+using kordalia::tests::FsPathOf;
 
 namespace {
 
@@ -62,8 +65,13 @@ protected:
     bool hadTournamentsKey_ = false;
     bool hadLastTour_ = false;
     std::vector<std::uint8_t> lastTour_;
-    // A path in the system's terms (cp1251) for a file in the test folder.
-    std::string Path(const char* name) const { return Cp1251FromWide((dir_ / name).wstring()); }
+    // A file in the test folder, its name given as UTF-8 text.
+    FilePath Path(const char* name) const { return FilePathOf(dir_ / FsPathOf(FilePath::FromUtf8(name))); }
+    // The record of the test tournament as the registry holds it: a string
+    // value's bytes, UTF-16 with its terminating zero.
+    static bool RawRecord(DWORD& type, std::vector<std::uint8_t>& bytes) {
+        return RawValue(kTournamentsKey, WideFromCp1251(kCup), type, bytes);
+    }
 
     std::filesystem::path dir_;
 };
@@ -76,12 +84,12 @@ TEST_F(RecordsTest, RecordThenLookUp) {
     TTournament t;
     t.SetName(kCup);
     EXPECT_FALSE(t.IsInstalled(kCup, false));
-    EXPECT_EQ(t.FileName(), "");
+    EXPECT_EQ(t.FileName(), FilePath());
 
     t.SaveToFile(Path("setup.trn"));
     t.RecordInstalled();
     EXPECT_EQ(CipherReg().ReadStoreString("", "Last Tour", ""), kCup);
-    EXPECT_EQ(CipherReg().ReadStoreString("Tournaments", kCup, ""), Path("setup.trn"));
+    EXPECT_EQ(CipherReg().ReadStorePath("Tournaments", kCup), Path("setup.trn"));
 
     TTournament other;
     EXPECT_TRUE(other.IsInstalled(kCup, false));
@@ -91,7 +99,7 @@ TEST_F(RecordsTest, RecordThenLookUp) {
     // Installing it again elsewhere replaces the recorded path.
     t.SaveToFile(Path("again.trn"));
     t.RecordInstalled();
-    EXPECT_EQ(CipherReg().ReadStoreString("Tournaments", kCup, ""), Path("again.trn"));
+    EXPECT_EQ(CipherReg().ReadStorePath("Tournaments", kCup), Path("again.trn"));
     EXPECT_EQ(CipherReg().ReadStoreString("", "Last Tour", ""), kCup);
 }
 
@@ -111,9 +119,9 @@ TEST_F(RecordsTest, VerifyLoadsTheRecordedFileInCheckMode) {
 
     std::filesystem::resize_file(dir_ / "cup.trn", 10);  // a damaged file fails the check
     TTournament damaged;
-    damaged.SetFileName("before");
+    damaged.SetFileName(FilePath::FromUtf8("before"));
     EXPECT_FALSE(damaged.IsInstalled(kCup, true));
-    EXPECT_EQ(damaged.FileName(), "before");
+    EXPECT_EQ(damaged.FileName(), FilePath::FromUtf8("before"));
 }
 
 TEST_F(RecordsTest, RecordedFileThatIsGoneIsNotInstalled) {
@@ -123,10 +131,74 @@ TEST_F(RecordsTest, RecordedFileThatIsGoneIsNotInstalled) {
     t.RecordInstalled();
     std::filesystem::remove(dir_ / "gone.trn");
     TTournament other;
-    other.SetFileName("kept");
+    other.SetFileName(FilePath::FromUtf8("kept"));
     EXPECT_FALSE(other.IsInstalled(kCup, false));
-    EXPECT_EQ(other.FileName(), "kept");
-    EXPECT_EQ(CipherReg().ReadStoreString("Tournaments", kCup, ""), Path("gone.trn"));  // the record stays
+    EXPECT_EQ(other.FileName(), FilePath::FromUtf8("kept"));
+    EXPECT_EQ(CipherReg().ReadStorePath("Tournaments", kCup), Path("gone.trn"));  // the record stays
+}
+
+// A recorded path goes into the registry as UTF-16 and comes back the same,
+// whatever code page 1251 can hold of it.
+TEST_F(RecordsTest, ARecordedPathKeepsEveryCharacter) {
+    const struct {
+        const char* path;
+        std::u16string_view stored;
+        const char* otherCase;  // the same file as Windows spells it
+    } cases[] = {
+        {"C:\\Games\\Café\\Tournament\\Copa-España.trn", u"C:\\Games\\Caf\u00E9\\Tournament\\Copa-Espa\u00F1a.trn",
+         "c:\\GAMES\\CAFÉ\\tournament\\COPA-ESPAÑA.TRN"},
+        {"C:\\Ойындар\\Қазақстан кубогы.trn",
+         u"C:\\\u041E\u0439\u044B\u043D\u0434\u0430\u0440\\\u049A\u0430\u0437\u0430\u049B\u0441\u0442\u0430\u043D "
+         u"\u043A\u0443\u0431\u043E\u0433\u044B.trn",
+         "C:\\ОЙЫНДАР\\ҚАЗАҚСТАН КУБОГЫ.TRN"},
+        {"C:\\Users\\Zoë\\ქართ\\\xF0\x9F\x82\xA1.trn",
+         u"C:\\Users\\Zo\u00EB\\\u10E5\u10D0\u10E0\u10D7\\\xD83C\xDCA1.trn",  // U+1F0A1 as a surrogate pair
+         "C:\\USERS\\ZOË\\ქართ\\\xF0\x9F\x82\xA1.TRN"},
+        {"C:\\Игры\\Кубок.trn", u"C:\\\u0418\u0433\u0440\u044B\\\u041A\u0443\u0431\u043E\u043A.trn",
+         "C:\\ИГРЫ\\кубок.trn"},
+    };
+    for (const auto& c : cases) {
+        const FilePath path = FilePath::FromUtf8(c.path);
+        TTournament t;
+        t.SetName(kCup);
+        t.SetFileName(path);
+        t.RecordInstalled();
+
+        DWORD type = 0;
+        std::vector<std::uint8_t> raw;
+        ASSERT_TRUE(RawRecord(type, raw)) << c.path;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << c.path;
+        std::vector<std::uint8_t> expected;
+        for (const char16_t unit : c.stored) {
+            expected.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+            expected.push_back(static_cast<std::uint8_t>(unit >> 8));
+        }
+        expected.insert(expected.end(), {0, 0});
+        EXPECT_EQ(raw, expected) << c.path;
+
+        EXPECT_EQ(CipherReg().ReadStorePath("Tournaments", kCup), path) << c.path;
+        EXPECT_EQ(TTournament::RecordedFor(CipherReg(), FilePath::FromUtf8(c.otherCase)),
+                  std::vector<std::string>{kCup})
+            << c.path;
+    }
+}
+
+// Such a path leads to the installed file again, with or without the check.
+TEST_F(RecordsTest, ATournamentInAFolderTheCodePageCannotHoldIsFound) {
+    std::filesystem::create_directories(dir_ / FsPathOf(FilePath::FromUtf8("Café\\Қазақ")));
+    const FilePath path = Path("Café\\Қазақ\\Copa-España.trn");
+    TTournament t;
+    t.SetName(kCup);
+    AddRounds(t, 3);
+    t.SaveToFile(path);
+    t.RecordInstalled();
+
+    for (const bool verify : {false, true}) {
+        TTournament found;
+        EXPECT_TRUE(found.IsInstalled(kCup, verify)) << verify;
+        EXPECT_EQ(found.FileName(), path) << verify;
+        EXPECT_EQ(found.Name(), verify ? kCup : std::string()) << verify;
+    }
 }
 
 TEST_F(RecordsTest, OptionsRoundTrip) {

@@ -10,10 +10,13 @@
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/random.h"
+#include "tests/support/file_paths.h"
 #include "tournament/tournament.h"
 
 using namespace kordalia;
 using kordalia::testing::Body;
+using kordalia::tests::FilePathOf;
+using kordalia::tests::FsPathOf;
 
 namespace {
 
@@ -390,7 +393,7 @@ TEST(TournamentReader, FailedLoadKeepsWhatWasNotReached) {
     TTournament t;
     t.SetWallpaper(0x12345678);
     t.SetPicture(8, PictureKind::Jpeg, Blob(5, 0));
-    t.SetFileName("kept.trn");
+    t.SetFileName(FilePath::FromUtf8("kept.trn"));
     // Cut inside the settings block: name, texts and lines are new, the rest old.
     Body b;
     b.ShortText("N").Raw("KordaliaTOUR_1.1").ShortText("i").ShortText("").ShortText("").Int8(1).ShortText("L").Fill(10, 1);
@@ -400,7 +403,7 @@ TEST(TournamentReader, FailedLoadKeepsWhatWasNotReached) {
     EXPECT_EQ(t.Lines().Lines(), std::vector<std::string>{"L"});
     EXPECT_EQ(t.Wallpaper(), 0x12345678u);
     EXPECT_EQ(t.GetPictureKind(8), PictureKind::Jpeg);
-    EXPECT_EQ(t.FileName(), "kept.trn");
+    EXPECT_EQ(t.FileName(), FilePath::FromUtf8("kept.trn"));
 }
 
 TEST(TournamentFile, LoadAndSaveLeaveTheProgramWideGeneratorAlone) {
@@ -427,29 +430,33 @@ protected:
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    // A file in the test's folder, its name given as UTF-8 text.
+    FilePath Path(std::string_view name) const { return FilePathOf(dir_ / FsPathOf(FilePath::FromUtf8(name))); }
     std::filesystem::path dir_;
 };
 
 TEST_F(TournamentFiles, SaveLoadCheckAndFull) {
-    TTournament t;
-    FillEverything(t);
-    t.SaveToFile(Path("cup.trn"));
-    EXPECT_EQ(t.FileName(), Path("cup.trn"));
-    const FileBytes written = ReadWholeFile(Path("cup.trn"));
-    EXPECT_TRUE(std::ranges::equal(written.Span(), t.SaveToBytes()));
+    // Names the code page cannot hold work like any other.
+    for (const char* name : {"cup.trn", "Copa-España.trn", "Қазақ кубогы.trn", "ქართ.trn"}) {
+        TTournament t;
+        FillEverything(t);
+        t.SaveToFile(Path(name));
+        EXPECT_EQ(t.FileName(), Path(name));
+        const FileBytes written = ReadWholeFile(Path(name));
+        EXPECT_TRUE(std::ranges::equal(written.Span(), t.SaveToBytes())) << name;
 
-    TTournament checked;
-    EXPECT_FALSE(checked.LoadFull());  // no file name yet
-    ASSERT_TRUE(checked.LoadCheck(Path("cup.trn")));
-    EXPECT_EQ(checked.FileName(), Path("cup.trn"));
-    ASSERT_TRUE(checked.LoadFull());
-    ExpectSameTournament(checked, t);
+        TTournament checked;
+        EXPECT_FALSE(checked.LoadFull());  // no file name yet
+        ASSERT_TRUE(checked.LoadCheck(Path(name))) << name;
+        EXPECT_EQ(checked.FileName(), Path(name));
+        ASSERT_TRUE(checked.LoadFull()) << name;
+        ExpectSameTournament(checked, t);
 
-    TTournament direct;
-    ASSERT_TRUE(direct.LoadFromFile(Path("cup.trn"), true));
-    ExpectSameTournament(direct, checked);
-    EXPECT_EQ(direct.FileName(), "");  // a plain load does not take the name
+        TTournament direct;
+        ASSERT_TRUE(direct.LoadFromFile(Path(name), true)) << name;
+        ExpectSameTournament(direct, checked);
+        EXPECT_EQ(direct.FileName(), FilePath());  // a plain load does not take the name
+    }
 }
 
 TEST_F(TournamentFiles, AFullLoadAfterACheckReadsTheFileAsItIsNow) {
@@ -469,7 +476,7 @@ TEST_F(TournamentFiles, AFullLoadAfterACheckReadsTheFileAsItIsNow) {
         {"replaced by another tournament", [&] { second.SaveToFile(Path("cup.trn")); }, &second},
         {"replaced by a damaged file", [&] { WriteFileReplacing(Path("cup.trn"), std::vector<std::uint8_t>(40, 7)); },
          nullptr},
-        {"deleted", [&] { std::filesystem::remove(Path("cup.trn")); }, nullptr},
+        {"deleted", [&] { std::filesystem::remove(dir_ / "cup.trn"); }, nullptr},
     };
     for (const auto& c : cases) {
         first.SaveToFile(Path("cup.trn"));
@@ -487,14 +494,14 @@ TEST_F(TournamentFiles, AFullLoadAfterACheckReadsTheFileAsItIsNow) {
 
 TEST_F(TournamentFiles, MissingFileAndFailedSave) {
     TTournament t;
-    t.SetFileName("before.trn");
+    t.SetFileName(FilePath::FromUtf8("before.trn"));
     EXPECT_FALSE(t.LoadCheck(Path("missing.trn")));
-    EXPECT_EQ(t.FileName(), "before.trn");
+    EXPECT_EQ(t.FileName(), FilePath::FromUtf8("before.trn"));
 
     // The file saved before survives a save that cannot replace it.
     t.SetName("first");
     t.SaveToFile(Path("cup.trn"));
-    std::filesystem::create_directory(Path("cup.trn.partial"));  // the temporary name is taken
+    std::filesystem::create_directory(dir_ / "cup.trn.partial");  // the temporary name is taken
     t.SetName("second");
     EXPECT_THROW(t.SaveToFile(Path("cup.trn")), EFCreateError);
     EXPECT_EQ(t.FileName(), Path("cup.trn"));
@@ -507,12 +514,12 @@ TEST_F(TournamentFiles, MissingFileAndFailedSave) {
 }
 
 TEST_F(TournamentFiles, ScrambledGarbageAndEmptyFilesFail) {
-    std::ofstream(Path("empty.trn"), std::ios::binary).close();
-    std::ofstream(Path("text.trn"), std::ios::binary) << "This is not a tournament.";
+    std::ofstream(dir_ / "empty.trn", std::ios::binary).close();
+    std::ofstream(dir_ / "text.trn", std::ios::binary) << "This is not a tournament.";
     TTournament t;
     EXPECT_FALSE(t.LoadCheck(Path("empty.trn")));
     EXPECT_FALSE(t.LoadCheck(Path("text.trn")));
-    EXPECT_FALSE(t.LoadCheck(dir_.string()));  // a folder
+    EXPECT_FALSE(t.LoadCheck(FilePathOf(dir_)));  // a folder
 }
 
 }  // namespace

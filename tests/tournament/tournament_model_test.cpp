@@ -2,6 +2,7 @@
 
 #include "platform/exceptions.h"
 #include "platform/files.h"
+#include "tests/support/file_paths.h"
 #include "tournament/tournament.h"
 
 using namespace kordalia;
@@ -25,7 +26,7 @@ TEST(TournamentModel, NewTournamentIsEmpty) {
     EXPECT_EQ(t.GetShift(0), 0);
     EXPECT_EQ(t.GetShift(1), 0);
     EXPECT_FALSE(t.CountOnly());
-    EXPECT_EQ(t.FileName(), "");
+    EXPECT_EQ(t.FileName(), FilePath());
     EXPECT_FALSE(t.HasAvailable());
 }
 
@@ -118,7 +119,7 @@ TEST(TournamentModel, PictureSlotsKeepKindAndDataTogether) {
 }
 
 std::vector<std::uint8_t> Example(const std::string& name) {
-    const auto file = ReadWholeFile(KORDALIA_EXAMPLES "/" + name);
+    const auto file = ReadWholeFile(FilePath::FromUtf8(KORDALIA_EXAMPLES "/" + name));
     return {file.Span().begin(), file.Span().end()};
 }
 

@@ -22,7 +22,6 @@
 #include "platform/win32/application.h"
 #include "platform/win32/controls.h"
 #include "platform/win32/screenshot.h"
-#include "platform/win32/wide.h"
 #include "tournament/tournament.h"
 
 namespace kordalia {
@@ -181,29 +180,31 @@ private:
     std::unique_ptr<TTitleGrid> grid_;
 };
 
-std::vector<std::string> Arguments() {
+// The arguments as the system gives them: the tournament and the screenshot
+// are paths, which never pass through the code page.
+std::vector<FilePath> Arguments() {
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(Cp1251FromWide(argv[i]));
+    std::vector<FilePath> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     LocalFree(argv);
     return args;
 }
 
 int Run() {
-    const std::vector<std::string> args = Arguments();
+    const std::vector<FilePath> args = Arguments();
     if (args.empty()) {
         MessageBoxW(nullptr, L"gallery TOURNAMENT.trn [--screenshot FILE.bmp]", L"Kordalia gallery", MB_OK);
         return 2;
     }
-    std::string screenshot;
+    FilePath screenshot;
     for (std::size_t i = 1; i + 1 < args.size(); ++i)
-        if (args[i] == "--screenshot") screenshot = args[i + 1];
+        if (args[i].Native() == L"--screenshot") screenshot = args[i + 1];
 
     StartModules();
     TTournament tour;
     if (!tour.LoadFromFile(args[0], true)) {
-        MsgBox("Cannot read the tournament " + args[0], kMbIconStop);
+        MsgBox("Cannot read the tournament " + args[0].TextForMessage(), kMbIconStop);
         EndModules();
         return 1;
     }
@@ -214,7 +215,7 @@ int Run() {
     form->Repaint();
     Application().ProcessMessages();
     int result = 0;
-    if (!screenshot.empty()) {
+    if (!screenshot.Empty()) {
         form->Advance(12);
         Application().ProcessMessages();
         result = SaveBitmapFile(CaptureWindow(form->Handle()), screenshot) ? 0 : 1;

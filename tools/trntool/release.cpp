@@ -2,6 +2,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/exceptions.h"
+#include "tournament/release_payload.h"
 #include "tournament/tournament.h"
 
 namespace kordalia::trntool {
@@ -43,26 +44,18 @@ ReleaseReport CheckRelease(std::span<const std::uint8_t> release) {
     const PeLayout layout = ReadPeLayout(release);
     if (!layout.Readable()) throw Exception(layout.problem);
     const std::uint32_t image = layout.imageSize;
-    const std::uint64_t end = PayloadEnd(layout, release.size());
-    if (image == end)
-        throw Exception(CertificateBehindImage(layout)
-                            ? "no payload: the signature begins where the image ends (" + std::to_string(image) +
-                                  " bytes)"
-                            : "no payload: the file ends where its image ends (" + std::to_string(image) + " bytes)");
-    if (image > end)
+    const std::optional<PayloadPlace> place = LocatePayload(layout, release);
+    if (!place) throw Exception("no payload: the file ends where its image ends (" + std::to_string(image) + " bytes)");
+    if (image > release.size())
         throw Exception("no payload: the header gives an image of " + std::to_string(image) +
                         " bytes, more than the file's " + std::to_string(release.size()));
+    if (place->Size() == 0)
+        throw Exception("no payload: the signature begins where the image ends (" + std::to_string(image) + " bytes)");
+    const std::uint64_t end = PayloadEnd(layout, release.size());
 
-    // A signing tool may have padded the payload with up to 7 zero bytes: the
-    // installer tries the possible ends in this order, and so does check.
     TTournament tournament;
-    std::span<const std::uint8_t> payload;
-    for (const std::uint64_t candidate : PayloadEnds(layout, release)) {
-        payload = release.subspan(image, static_cast<std::size_t>(candidate - image));
-        if (tournament.LoadFromBytes(payload, true)) break;
-        payload = {};
-    }
-    if (payload.empty())
+    const std::span<const std::uint8_t> payload = release.subspan(image, static_cast<std::size_t>(place->Size()));
+    if (!tournament.LoadFromBytes(payload, true))
         throw Exception("the payload (" + std::to_string(end - image) + " bytes from offset " + std::to_string(image) +
                         ") is not a tournament file");
 
