@@ -8,10 +8,12 @@
 #       tournament has terms) to page Ended, against NSIS run silently (/S),
 #       writing the same file and the same records, from its start to its exit;
 #   the size of our stub against NSIS's, and the release's peak memory with a
-#   64 MB payload as a ratio to the payload (goal: at most 3 times), as
+#   64 MB payload as a ratio to the payload (goal: at most 2 times), as
 #   drive_install reads it while page Ended shows (GetProcessMemoryInfo; Wine
-#   answers with the Linux process's VmHWM). For scale, also the times of the
-#   64 MB release, of the sample release and of NSIS with nothing to install.
+#   answers with the Linux process's VmHWM), and once more with a tournament
+#   of BENCH_LARGE_MB (1024; 0 leaves it out), which also shows that such a
+#   release installs at all. For scale, also the times of the 64 MB release,
+#   of the sample release and of NSIS with nothing to install.
 # The two installers alternate, run after run, in one warm Wine session on a
 # copy of the prepared prefix (the tests' registry is not touched); every run
 # is a fresh installation: the installed file and the records are removed
@@ -23,7 +25,7 @@
 #   bench/installer/run.sh
 # What it makes goes to out/bench/installer/. Environment:
 # KORDALIA_WIN32_BUILD (build/win32), KORDALIA_NATIVE_BUILD (build/native),
-# BENCH_RUNS (7), BENCH_MEMORY_RUNS (3), BENCH_WINEPREFIX (the copy of the
+# BENCH_RUNS (7), BENCH_MEMORY_RUNS (3), BENCH_LARGE_MB (1024), BENCH_WINEPREFIX (the copy of the
 # prepared prefix, out/bench/installer/wineprefix).
 set -euo pipefail
 shopt -s inherit_errexit
@@ -35,6 +37,7 @@ win=${KORDALIA_WIN32_BUILD:-build/win32}
 native=${KORDALIA_NATIVE_BUILD:-build/native}
 runs=${BENCH_RUNS:-7}
 memory_runs=${BENCH_MEMORY_RUNS:-3}
+large_mb=${BENCH_LARGE_MB:-1024}
 out=out/bench/installer
 prefix=${BENCH_WINEPREFIX:-$root/$out/wineprefix}
 timeout_ms=60000
@@ -60,10 +63,13 @@ timer=$win/bench/installer/time_installer.exe
 step "tournaments of 20 and 64 MB, our releases and the NSIS installers in $out"
 rm -rf "$out"
 mkdir -p "$out/screenshots"
-for mb in 20 64; do
+sizes="20 64"
+[ "$large_mb" -gt 0 ] && sizes+=" $large_mb"
+for mb in $sizes; do
   "$here/make-tournament.sh" "$mb" "$out/tournament$mb" >/dev/null
   "$trntool" pack "$out/tournament$mb/tournament.json" -o "$out/bench$mb.trn"
   "$trntool" installer "$out/bench$mb.trn" -o "$out/bench$mb.exe" --stub "$stub"
+  rm -rf "$out/tournament$mb"
 done
 # The sample tournament: the release's memory with next to no payload.
 "$trntool" pack examples/tournament.json -o "$out/sample.trn"
@@ -171,6 +177,10 @@ for _ in $(seq "$memory_runs"); do
   sample_a+=("$a") sample_b+=("$b") sample_set+=("$w")
 done
 echo "64 MB release: peak working set ${big_set[*]} bytes, private bytes ${big_private[*]}"
+if [ "$large_mb" -gt 0 ]; then
+  step "peak memory: one run of the $large_mb MB release"
+  read -r large_a large_b large_set large_private <<<"$(install_ours "bench$large_mb")"
+fi
 echo "sample release: peak working set ${sample_set[*]} bytes"
 
 payload=$(stat -c %s "$out/bench64.trn")
@@ -201,11 +211,17 @@ printf '%-50s %9s bytes\n' "stub: NSIS (makensis: EXE header size)" "$nsis_heade
 printf '%-50s %9s bytes\n' "stub: NSIS installer with nothing to install" "$(stat -c %s "$out/peer-empty.exe")"
 echo
 printf 'peak memory of the release on page Ended, payload %s MiB, %s runs:\n' "$(mib "$payload")" "$memory_runs"
-printf '  working set (VmHWM): median %s MiB = %s x payload (goal <= 3: %s), min %s, max %s MiB\n' \
-  "$(mib "$set_median")" "$set_ratio" "$(awk -v r="$set_ratio" 'BEGIN {print r <= 3 ? "met" : "MISSED"}')" \
+printf '  working set (VmHWM): median %s MiB = %s x payload (goal <= 2: %s), min %s, max %s MiB\n' \
+  "$(mib "$set_median")" "$set_ratio" "$(awk -v r="$set_ratio" 'BEGIN {print r <= 2 ? "met" : "MISSED"}')" \
   "$(mib "$(stat_of 2 "${big_set[@]}")")" "$(mib "$(stat_of 3 "${big_set[@]}")")"
 printf '  private bytes: median %s MiB = %s x payload (under Wine the anonymous memory held on page Ended)\n' \
   "$(mib "$private_median")" "$(ratio "$private_median" "$payload")"
 printf '  working set above the sample release'"'"'s %s MiB: %s MiB = %s x payload\n' \
   "$(mib "$sample_median")" "$(mib "$above_sample")" "$(ratio "$above_sample" "$payload")"
+if [ "$large_mb" -gt 0 ]; then
+  large_payload=$(stat -c %s "$out/bench$large_mb.trn")
+  printf 'the %s MiB release, one run: start -> page Start %.1f ms, installing %.1f ms\n' "$(mib "$large_payload")" "$large_a" "$large_b"
+  printf '  working set (VmHWM): %s MiB = %s x payload; private bytes %s MiB\n' "$(mib "$large_set")" \
+    "$(ratio "$large_set" "$large_payload")" "$(mib "$large_private")"
+fi
 echo "screenshots of the last installation of each release: $out/screenshots/"

@@ -10,13 +10,16 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -81,6 +84,57 @@ std::map<std::wstring, std::string> FolderSnapshot(const fs::path& folder) {
     return files;
 }
 
+// The names of the files created in a folder while the watch lives, as the
+// system reports them: what a program wrote there and deleted again.
+class CreatedFiles {
+public:
+    explicit CreatedFiles(const fs::path& folder)
+        : FFolder(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr)) {
+        FOverlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        Listen();
+    }
+    ~CreatedFiles() {
+        if (FListening && CancelIo(FFolder)) WaitForSingleObject(FOverlapped.hEvent, kDefaultTimeoutMs);
+        if (FFolder != INVALID_HANDLE_VALUE) CloseHandle(FFolder);
+        CloseHandle(FOverlapped.hEvent);
+    }
+    CreatedFiles(const CreatedFiles&) = delete;
+    CreatedFiles& operator=(const CreatedFiles&) = delete;
+
+    // Every name reported so far; reports still on their way get a moment.
+    std::set<std::wstring> Names() {
+        while (FListening && WaitForSingleObject(FOverlapped.hEvent, 200) == WAIT_OBJECT_0) {
+            DWORD size = 0;
+            FListening = false;
+            if (!GetOverlappedResult(FFolder, &FOverlapped, &size, FALSE)) break;
+            for (DWORD at = 0; size > 0;) {
+                const auto* info = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(FBuffer.data() + at);
+                if (info->Action == FILE_ACTION_ADDED || info->Action == FILE_ACTION_RENAMED_NEW_NAME)
+                    FNames.emplace(info->FileName, info->FileNameLength / sizeof(wchar_t));
+                if (!info->NextEntryOffset) break;
+                at += info->NextEntryOffset;
+            }
+            Listen();
+        }
+        return FNames;
+    }
+
+private:
+    void Listen() {
+        ResetEvent(FOverlapped.hEvent);
+        FListening = FFolder != INVALID_HANDLE_VALUE &&
+                     ReadDirectoryChangesW(FFolder, FBuffer.data(), static_cast<DWORD>(FBuffer.size()), FALSE,
+                                           FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &FOverlapped, nullptr);
+    }
+
+    HANDLE FFolder;
+    OVERLAPPED FOverlapped{};
+    alignas(DWORD) std::array<std::uint8_t, 16384> FBuffer{};
+    bool FListening = false;
+    std::set<std::wstring> FNames;
+};
+
 // The installer's temporary file: the system's temporary folder, as this
 // process (of the same Wine prefix) sees it, with "temp.trn".
 std::wstring TempTrn() {
@@ -97,7 +151,11 @@ struct RegValue {
     bool operator==(const RegValue&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const RegValue& v) {
-    return out << "type " << v.type << ", " << v.data.size() << " bytes";
+    out << "type " << v.type << ", " << v.data.size() << " bytes";
+    if (v.type != REG_SZ) return out;
+    std::wstring text(v.data.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), v.data.data(), text.size() * sizeof(wchar_t));
+    return out << " \"" << Utf8(text) << "\"";
 }
 
 std::wstring KeyPath(const std::wstring& subKey) { return subKey.empty() ? kGameKey : std::wstring(kGameKey) + L"\\" + subKey; }
@@ -133,6 +191,27 @@ std::optional<std::wstring> ReadString(const std::wstring& subKey, const std::ws
     }
     RegCloseKey(key);
     return value;
+}
+
+// A value of the game's key as it is stored: its type and bytes.
+std::optional<RegValue> RawValue(const std::wstring& subKey, const std::wstring& name) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, KeyPath(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD type = 0, size = 0;
+    std::optional<RegValue> value;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        value = RegValue{type, Bytes(size)};
+        RegQueryValueExW(key, name.c_str(), nullptr, &type, value->data.data(), &size);
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+// A string value as the W functions store it: UTF-16 with its terminating zero.
+RegValue StoredString(const std::wstring& text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.c_str());
+    return {REG_SZ, Bytes(bytes, bytes + (text.size() + 1) * sizeof(wchar_t))};
 }
 
 // Every value below the game's key by its path: two snapshots are equal when
@@ -318,20 +397,27 @@ protected:
         return release;
     }
 
-    InstallerRun& Start(const fs::path& release) {
+    InstallerRun& Start(const fs::path& release, const Environment& environment = {}) {
         run_.reset();
-        run_.emplace(release.wstring(), release.parent_path().wstring());
+        run_.emplace(release.wstring(), release.parent_path().wstring(), environment);
         return *run_;
     }
 
+    // The environment that makes Folder (created) the installer's temporary folder.
+    static Environment TempFolderAt(const fs::path& folder) {
+        fs::create_directories(folder);
+        return {{L"TEMP", folder.wstring()}, {L"TMP", folder.wstring()}};
+    }
+
     // Waits for one of the states, saves its screenshot and returns it.
-    std::wstring See(std::initializer_list<std::wstring_view> states) {
-        const std::wstring state = run_->WaitForState(states);
+    std::wstring See(std::initializer_list<std::wstring_view> states) { return See(*run_, states); }
+    std::wstring See(InstallerRun& run, std::initializer_list<std::wstring_view> states) {
+        const std::wstring state = run.WaitForState(states);
         std::wstring name = std::to_wstring(++shotCount_);
         if (name.size() < 2) name.insert(0, L"0");
         name += L"-" + shotPrefix_;
         for (wchar_t c : state) name += static_cast<wchar_t>(towlower(c));
-        EXPECT_TRUE(run_->SaveStepScreenshot((shots_ / (name + L".bmp")).wstring()));
+        EXPECT_TRUE(run.SaveStepScreenshot((shots_ / (name + L".bmp")).wstring()));
         return state;
     }
     // What the installer shows after a press on page Start or on the terms panel.
@@ -431,16 +517,25 @@ protected:
         EXPECT_EQ(ReadString(L"Tournaments", name), target);
     }
 
+    // Runs a release without terms through page Start to page Ended, where it stays.
+    void InstallUpToEnded(const fs::path& release, const Environment& environment = {}) {
+        Start(release, environment);
+        ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+        run_->PressDialogButton(L"Button2");
+        ASSERT_EQ(Next(), kPageEnded);
+    }
+
     void ExpectNoTempFile() { EXPECT_FALSE(fs::exists(TempTrn())) << Utf8(TempTrn()) << " is left"; }
 
     // The stand-in game ran from the game folder, without arguments.
     void ExpectGameStarted() {
         const fs::path mark = gameFolder_ / L"started.txt";
-        ASSERT_TRUE(WaitUntil([&] { return fs::exists(mark); }, kDefaultTimeoutMs)) << "the game was not started";
-        std::string commandLine = [&] {
-            const Bytes b = ReadBytes(mark);
-            return std::string(b.begin(), b.end());
-        }();
+        // Right after the rename the game still holds the mark for deleting,
+        // and opening it fails for a moment: the mark counts once it is read.
+        Bytes read;
+        ASSERT_TRUE(WaitUntil([&] { return !(read = ReadBytes(mark)).empty(); }, kDefaultTimeoutMs))
+            << "the game was not started";
+        std::string commandLine(read.begin(), read.end());
         while (!commandLine.empty() && commandLine.back() == ' ') commandLine.pop_back();
         std::erase(commandLine, '"');
         EXPECT_EQ(commandLine, Utf8(game_ + L"kordalia.exe"));
@@ -566,7 +661,14 @@ TEST_F(InstallerE2E, AGameFolderValueThatIsNotAStringShowsAMessageAndStaysOnStar
     ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
     run_->PressDialogButton(L"Button2");
     ASSERT_EQ(Next(), kStateMessageBox);
-    EXPECT_EQ(MessageOf(FindMessageBox(run_->Process().Id())), L"Invalid data type for 'Kordalia'");
+    HWND box = FindMessageBox(run_->Process().Id());
+    EXPECT_EQ(MessageOf(box), L"Invalid data type for 'Kordalia'");
+    // The box comes in front of the full-screen setup window, not behind it.
+    EXPECT_TRUE(Above(box, run_->SetupWindow()));
+    const Bounds onScreen = BoundsInParent(box);
+    EXPECT_EQ(GetAncestor(WindowFromPoint({onScreen.left + onScreen.width / 2, onScreen.top + onScreen.height / 2}),
+                          GA_ROOT),
+              box);
     run_->PressMessageBoxOk();
     ASSERT_EQ(See({kPageStart}), kPageStart);
     ExpectStartPage(L"Турнир");
@@ -919,6 +1021,167 @@ TEST_F(InstallerE2E, PicturesAndBannerLinesFillTheWindowsAndTheirAbsenceLeavesTh
         EXPECT_TRUE(run_->SaveStepScreenshot((shots_ / (std::wstring(c.what) + L"banner.bmp")).wstring()));
         PressAndExpectEnd(true, L"Button3");
     }
+}
+
+// Paths come from the system and go back to it as they are: letters that
+// code page 1251 does not hold, in the release's folder and name, in the
+// temporary folder and in the game folder, are neither lost nor exchanged for
+// look-alikes (which here name another tournament's release).
+TEST_F(InstallerE2E, PathsWithLettersOutsideCodePage1251AreUsedExactly) {
+    struct Case {
+        const wchar_t* what;
+        const wchar_t* releaseFolder;
+        const wchar_t* release;    // the release's name without ".exe"
+        const wchar_t* lookAlike;  // another tournament's release beside it
+        const wchar_t* tempFolder;
+        const wchar_t* gameFolder;  // below "Игры"
+    };
+    const Case cases[] = {
+        {L"latin-", L"José", L"Copa-España", L"Copa-Espana", L"Zoë", L"Café Zoë"},
+        {L"kazakh-", L"Қазақ", L"Қазақ кубогы", L"Казак кубогы", L"Уақытша Қазақ", L"Café Қазақ"},
+    };
+    const std::wstring name = L"Кубок Испании";
+    const Bytes payload = TournamentFile({name, false, true, {}});
+    const Bytes other = Concat(ReadBytes(stub_), TournamentFile({L"Другой турнир", false, true, {}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.what));
+        shotPrefix_ = c.what;
+        CleanGameKey();
+        UseGameFolder(root_ / L"Игры" / c.gameFolder);
+        const fs::path release = root_ / c.releaseFolder / (std::wstring(c.release) + L".exe");
+        WriteBytes(release, Concat(ReadBytes(stub_), payload));
+        WriteBytes(release.parent_path() / (std::wstring(c.lookAlike) + L".exe"), other);
+        const fs::path temp = root_ / c.tempFolder;
+        const Environment environment = TempFolderAt(temp);
+        CreatedFiles tempFiles(temp);
+
+        InstallUpToEnded(release, environment);
+        const std::wstring target = game_ + L"Tournament\\" + c.release + L".trn";
+        ExpectInstalled(target, payload, name);
+        EXPECT_EQ(RawValue(L"Tournaments", name), StoredString(target));
+        EXPECT_EQ(FolderSnapshot(gameFolder_ / L"Tournament").size(), 1u);
+        PressAndExpectEnd(true, L"btKordalia");
+        ExpectGameStarted();
+        EXPECT_EQ(tempFiles.Names(), std::set<std::wstring>{L"temp.trn"});
+        EXPECT_TRUE(fs::is_empty(temp));
+    }
+}
+
+// Two installers at once with the same temporary folder. The first is held
+// while it has its temporary file, so that the second meets it there every
+// time, not only when the timing happens to make them meet: each keeps a file
+// of its own, shows and installs its own tournament, and leaves nothing behind.
+TEST_F(InstallerE2E, TwoInstallersAtOnceEachInstallTheirOwnTournament) {
+    struct Side {
+        const wchar_t* release;  // without ".exe"
+        const wchar_t* name;
+        Bytes payload;
+    };
+    // A wallpaper of some megabytes keeps the first installer at its
+    // temporary file long enough to be caught there.
+    const auto payload = [](const wchar_t* name) {
+        TTournament t;
+        Fill(t, {name, false, false, {}});
+        t.SetPicture(8, PictureKind::Jpeg, Bytes(std::size_t{8} << 20, 0x33));
+        return t.SaveToBytes();
+    };
+    const Side sides[] = {{L"first", L"Первый турнир", payload(L"Первый турнир")},
+                          {L"second", L"Второй турнир", payload(L"Второй турнир")}};
+    const fs::path first = Release(L"first.exe", sides[0].payload), second = Release(L"second.exe", sides[1].payload);
+    const fs::path temp = root_ / L"Temp";
+    const Environment environment = TempFolderAt(temp);
+    CreatedFiles tempFiles(temp);
+
+    Start(first, environment);
+    const fs::path firstTemp = temp / L"temp.trn";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(firstTemp); }, kDefaultTimeoutMs, run_->Process().Handle()));
+    run_->Process().Suspend();
+    ASSERT_TRUE(fs::exists(firstTemp)) << "the first installer was past its temporary file before it could be held";
+    InstallerRun secondRun(second.wstring(), second.parent_path().wstring(), environment);
+    InstallerRun* runs[] = {&*run_, &secondRun};
+    ASSERT_EQ(See(secondRun, {kPageStart, kPageError, kStateMessageBox}), kPageStart);
+    run_->Process().Resume();
+    ASSERT_EQ(See(*run_, {kPageStart, kPageError, kStateMessageBox}), kPageStart);
+    EXPECT_EQ(tempFiles.Names(), (std::set<std::wstring>{L"temp (2).trn", L"temp.trn"}));
+
+    for (int i : {0, 1}) {
+        EXPECT_EQ(TextOf(runs[i]->DialogControl(L"TourName")), sides[i].name);
+        runs[i]->PressDialogButton(L"Button2");
+        ASSERT_EQ(See(*runs[i], {kPageEnded, kPageError, kStateMessageBox}), kPageEnded) << Utf8(sides[i].release);
+        ExpectInstalled(game_ + L"Tournament\\" + sides[i].release + L".trn", sides[i].payload, sides[i].name);
+    }
+    for (InstallerRun* run : runs) {
+        run->PressDialogButton(L"Button7");
+        EXPECT_EQ(run->WaitForExit(), 0u);
+    }
+    EXPECT_EQ(ReadString(L"Tournaments", sides[0].name), game_ + L"Tournament\\first.trn");
+    EXPECT_TRUE(fs::is_empty(temp));
+}
+
+// The temporary folder on a disk too small for the payload: page Error names
+// the temporary file, and what was written of it is gone. The disk is a small
+// tmpfs that with-full-temp.sh mounts around the tests when run as root.
+TEST_F(InstallerE2E, AFullTemporaryDiskShowsTheOpenErrorAndLeavesNothingThere) {
+    const char* mounted = std::getenv("KORDALIA_E2E_FULL_TEMP");
+    if (!mounted || !*mounted)
+        GTEST_SKIP() << "KORDALIA_E2E_FULL_TEMP names no small disk to fill "
+                        "(tests/e2e/with-full-temp.sh mounts one when it runs as root)";
+    const fs::path temp = Built(mounted);
+    ASSERT_TRUE(fs::is_empty(temp)) << temp.string();
+    // The disk's own size (std::filesystem::space reports the drive's).
+    ULARGE_INTEGER free{}, capacity{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(temp.c_str(), &free, &capacity, nullptr));
+    ASSERT_LE(capacity.QuadPart, 1u << 20) << temp.string() << " is not a small disk";
+    TTournament t;
+    Fill(t, {L"Турнир", false, false, {}});
+    t.SetPicture(8, PictureKind::Jpeg, Bytes(static_cast<std::size_t>(free.QuadPart) + (64 << 10), 0x33));
+    const fs::path release = Release(L"cup.exe", t.SaveToBytes());
+    const auto files = FolderSnapshot(root_);
+    const auto key = KeySnapshot();
+    Start(release, TempFolderAt(temp));
+
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageError);
+    ExpectErrorPage(kOpenError + temp.wstring() + L"\\temp.trn");
+    EXPECT_FALSE(Shown(run_->SetupWindow()));
+    PressAndExpectEnd(true, L"Button4");
+
+    EXPECT_EQ(FolderSnapshot(temp), (std::map<std::wstring, std::string>{}));
+    EXPECT_EQ(FolderSnapshot(root_), files);
+    EXPECT_EQ(KeySnapshot(), key);
+}
+
+// Every download site calls its releases "setup.exe": another tournament's
+// file of that name stays as it is, and the second goes beside it.
+TEST_F(InstallerE2E, AnotherTournamentsReleaseOfTheSameNameInstallsBesideTheFirst) {
+    const std::wstring firstName = L"Весенний кубок", secondName = L"Осенний кубок";
+    const Bytes firstPayload = TournamentFile({firstName, false, true, {}});
+    const Bytes secondPayload = TournamentFile({secondName, false, false, {}});
+    const std::wstring firstFile = game_ + L"Tournament\\setup.trn", secondFile = game_ + L"Tournament\\setup (2).trn";
+
+    shotPrefix_ = L"first-";
+    InstallUpToEnded(Release(L"setup.exe", firstPayload));
+    ExpectInstalled(firstFile, firstPayload, firstName);
+    PressAndExpectEnd(true, L"Button7");
+    const Bytes firstInstalled = ReadBytes(firstFile);
+
+    shotPrefix_ = L"second-";
+    InstallUpToEnded(Release(L"setup.exe", secondPayload));
+    ExpectInstalled(secondFile, secondPayload, secondName);
+    PressAndExpectEnd(true, L"Button7");
+
+    EXPECT_EQ(ReadBytes(firstFile), firstInstalled);
+    EXPECT_EQ(ReadString(L"Tournaments", firstName), firstFile);
+}
+
+TEST_F(InstallerE2E, AGameFolderValueWithoutTheTrailingSeparatorNamesTheFolder) {
+    SetString(L"", L"Kordalia", gameFolder_.wstring());
+    const Bytes payload = TournamentFile({L"Турнир", false, false, {}});
+
+    InstallUpToEnded(Release(L"cup.exe", payload));
+    ExpectInstalled(game_ + L"Tournament\\cup.trn", payload, L"Турнир");
+    EXPECT_FALSE(fs::exists(gameFolder_.wstring() + L"Tournament"));
+    PressAndExpectEnd(true, L"btKordalia");
+    ExpectGameStarted();
 }
 
 }  // namespace
