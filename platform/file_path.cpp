@@ -39,6 +39,7 @@ std::u32string CodePointsOfUtf8(std::string_view utf8) {
     return out;
 }
 
+#ifdef _WIN32
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -56,6 +57,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+#endif
 
 // The code points of the path; a lone surrogate of a Windows name stands for itself.
 std::u32string CodePointsOf(const FilePath::String& native) {
