@@ -17,6 +17,9 @@ std::string Cp1251ToUtf8(std::string_view text);
 // character that code page 1251 cannot hold.
 std::string Utf8ToCp1251(std::string_view text);
 
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // The Unicode code point of one cp1251 byte.
 char32_t Cp1251ToUnicode(unsigned char byte) noexcept;
 

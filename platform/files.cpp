@@ -83,15 +83,15 @@ FileBytes ReadWholeFile(const FilePath& path) {
     return out;
 }
 
-void WriteFileReplacing(const FilePath& path, const std::function<void(const ByteSink&)>& produce) {
+// Fill writes the temporary file beside Path, which then takes Path's place;
+// whatever fails leaves Path as it was and the temporary file gone.
+void ReplaceThroughTemporary(const FilePath& path, const std::function<void(HANDLE)>& fill) {
     const FilePath temporary = TemporaryNameFor(path);
     Handle file(CreateFileW(temporary.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
     if (!file.Valid()) throw EFCreateError(path);
     try {
-        produce([&](std::span<const std::uint8_t> bytes) {
-            if (!WriteAll(file.h, bytes)) throw EWriteError();
-        });
+        fill(file.h);
         if (!FlushFileBuffers(file.h)) throw EWriteError();
     } catch (...) {
         file.Close();
@@ -103,6 +103,14 @@ void WriteFileReplacing(const FilePath& path, const std::function<void(const Byt
         DeleteFileW(temporary.CStr());
         throw EFCreateError(path);
     }
+}
+
+void WriteFileReplacing(const FilePath& path, const std::function<void(const ByteSink&)>& produce) {
+    ReplaceThroughTemporary(path, [&](HANDLE h) {
+        produce([&](std::span<const std::uint8_t> bytes) {
+            if (!WriteAll(h, bytes)) throw EWriteError();
+        });
+    });
 }
 
 namespace {
@@ -135,31 +143,17 @@ void SetSparse(HANDLE h, bool sparse) {
 
 void WriteFileReplacingAt(const FilePath& path, std::uint64_t size,
                           const std::function<void(const PositionedByteSink&)>& produce) {
-    const FilePath temporary = TemporaryNameFor(path);
-    Handle file(CreateFileW(temporary.CStr(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
-    if (!file.Valid()) throw EFCreateError(path);
-    try {
-        SetSparse(file.h, true);
+    ReplaceThroughTemporary(path, [&](HANDLE h) {
+        SetSparse(h, true);
         LARGE_INTEGER end{};
         end.QuadPart = static_cast<LONGLONG>(size);
-        if (!SetFilePointerEx(file.h, end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.h)) throw EWriteError();
+        if (!SetFilePointerEx(h, end, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) throw EWriteError();
         produce([&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-            if (!WriteAllAt(file.h, offset, bytes)) throw EWriteError();
+            if (!WriteAllAt(h, offset, bytes)) throw EWriteError();
         });
         // Written through, it has no gaps left and can be an ordinary file again.
-        SetSparse(file.h, false);
-        if (!FlushFileBuffers(file.h)) throw EWriteError();
-    } catch (...) {
-        file.Close();
-        DeleteFileW(temporary.CStr());
-        throw;
-    }
-    file.Close();
-    if (!MoveFileExW(temporary.CStr(), path.CStr(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileW(temporary.CStr());
-        throw EFCreateError(path);
-    }
+        SetSparse(h, false);
+    });
 }
 
 bool FileExists(const FilePath& path) {
@@ -304,14 +298,14 @@ FileBytes ReadWholeFile(const FilePath& path) {
     return out;
 }
 
-void WriteFileReplacing(const FilePath& path, const std::function<void(const ByteSink&)>& produce) {
+// Fill writes the temporary file beside Path, which then takes Path's place;
+// whatever fails leaves Path as it was and the temporary file gone.
+void ReplaceThroughTemporary(const FilePath& path, const std::function<void(int)>& fill) {
     const FilePath temporary = TemporaryNameFor(path);
     Fd file(::open(temporary.CStr(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.fd < 0) throw EFCreateError(path);
     try {
-        produce([&](std::span<const std::uint8_t> bytes) {
-            if (!WriteAll(file.fd, bytes)) throw EWriteError();
-        });
+        fill(file.fd);
         if (!file.Close()) throw EWriteError();
     } catch (...) {
         file.Close();
@@ -322,6 +316,14 @@ void WriteFileReplacing(const FilePath& path, const std::function<void(const Byt
         ::unlink(temporary.CStr());
         throw EFCreateError(path);
     }
+}
+
+void WriteFileReplacing(const FilePath& path, const std::function<void(const ByteSink&)>& produce) {
+    ReplaceThroughTemporary(path, [&](int fd) {
+        produce([&](std::span<const std::uint8_t> bytes) {
+            if (!WriteAll(fd, bytes)) throw EWriteError();
+        });
+    });
 }
 
 namespace {
@@ -341,24 +343,12 @@ bool WriteAllAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> byte
 
 void WriteFileReplacingAt(const FilePath& path, std::uint64_t size,
                           const std::function<void(const PositionedByteSink&)>& produce) {
-    const FilePath temporary = TemporaryNameFor(path);
-    Fd file(::open(temporary.CStr(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.fd < 0) throw EFCreateError(path);
-    try {
-        if (::ftruncate(file.fd, static_cast<off_t>(size)) != 0) throw EWriteError();
+    ReplaceThroughTemporary(path, [&](int fd) {
+        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) throw EWriteError();
         produce([&](std::uint64_t offset, std::span<const std::uint8_t> bytes) {
-            if (!WriteAllAt(file.fd, offset, bytes)) throw EWriteError();
+            if (!WriteAllAt(fd, offset, bytes)) throw EWriteError();
         });
-        if (!file.Close()) throw EWriteError();
-    } catch (...) {
-        file.Close();
-        ::unlink(temporary.CStr());
-        throw;
-    }
-    if (::rename(temporary.CStr(), path.CStr()) != 0) {
-        ::unlink(temporary.CStr());
-        throw EFCreateError(path);
-    }
+    });
 }
 
 bool FileExists(const FilePath& path) {

@@ -20,13 +20,22 @@ examples=$(cd "$(dirname "$0")/../../examples" && pwd)
 mkdir -p "$folder"
 cp "$examples/wallpaper.jpg" "$examples/banner.bmp" "$examples/suits.gif" "$examples/terms.rtf" "$folder/"
 
-# Rows of 1024 pixels are 3072 bytes, a multiple of four: no row padding.
+# A 24-bit BMP of random pixels: the 54-byte header (rows of 1024 pixels are
+# 3072 bytes, a multiple of four: no row padding), then the pixels, bottom up.
+# Written directly: ImageMagick refuses pictures as tall as a gigabyte needs.
+noise_bmp() {  # noise_bmp WIDTH HEIGHT FILE
+  local pixels=$(($1 * $2 * 3))
+  {
+    perl -e 'print pack("a2 V v v V V l l v v V V l l V V", "BM", 54 + $ARGV[2], 0, 0, 54,
+                        40, $ARGV[0], $ARGV[1], 1, 24, 0, $ARGV[2], 2835, 2835, 0, 0)' "$1" "$2" "$pixels"
+    head -c "$pixels" /dev/urandom
+  } >"$3"
+}
 width=1024
 height=$((megabytes * 1024 * 1024 / 8 / (width * 3)))
 pictures=""
 for slot in 0 1 2 3 4 5 6 7; do
-  convert -size "${width}x${height}" xc: -seed "$((megabytes * 8 + slot))" +noise Random \
-    BMP3:"$folder/noise$slot.bmp"
+  noise_bmp "$width" "$height" "$folder/noise$slot.bmp"
   pictures+="    {\"slot\": $slot, \"kind\": \"bitmap\", \"file\": \"noise$slot.bmp\"},"$'\n'
 done
 
