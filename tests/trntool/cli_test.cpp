@@ -23,12 +23,13 @@ TEST(Help, ExplainsTheToolAndEachCommand) {
         {{"--help"}, "trntool: the tournament author's tool\n\nusage: trntool COMMAND"},
         {{"-h"}, "trntool: the tournament author's tool"},
         {{"help"}, "trntool: the tournament author's tool"},
-        {{"help", "dump"}, "usage: trntool dump FILE.trn [--extract DIR]"},
+        {{"help", "dump"}, "usage: trntool dump FILE [--extract DIR]"},
+        {{"build", "--help"}, "usage: trntool build DESCRIPTION.json -o RELEASE.exe [--stub PATH] [--strict]"},
         {{"pack", "--help"}, "usage: trntool pack DESCRIPTION.json -o FILE.trn"},
         {{"deal", "-h"}, "usage: trntool deal NUMBER"},
         {{"stats", "--help"}, "usage: trntool stats --style S --count N [--seed X]"},
         {{"installer", "x.trn", "--help"}, "usage: trntool installer FILE.trn -o RELEASE.exe [--stub PATH]"},
-        {{"check", "--help"}, "usage: trntool check RELEASE.exe"},
+        {{"check", "--help"}, "usage: trntool check FILE"},
     };
     for (const auto& c : cases) {
         const ToolRun run = RunTrntool(c.args);
@@ -58,12 +59,13 @@ TEST_F(CommandLine, UsageErrorsAndBadInputHaveTheirStatus) {
         {{"dump", "a.trn", "--bogus"}, kExitUsage, "unknown option --bogus"},
         {{"dump", "a.trn", "--extract="}, kExitUsage, "--extract needs a folder"},
         {{"deal", "0", "--json=yes"}, kExitUsage, "--json takes no value"},
-        {{"check"}, kExitUsage, "missing RELEASE.exe"},
+        {{"check"}, kExitUsage, "missing FILE"},
+        {{"build", "a.json"}, kExitUsage, "trntool build: missing --output RELEASE.exe"},
         {{"pack", missing, "-o", out}, kExitBadInput, "trntool pack: cannot read "},
         {{"dump", missing}, kExitBadInput, "trntool dump: cannot read "},
         {{"check", missing}, kExitBadInput, "trntool check: cannot read "},
         {{"pack", Utf8(Fixture("tiny.gif")), "--output=" + out}, kExitBadInput, "tiny.gif: not valid JSON"},
-        {{"pack", Utf8(Fixture("full.json")), "-o", Utf8(Temp("no-such-folder") / "x.trn")}, kExitBadInput,
+        {{"pack", Utf8(Fixture("count-only.json")), "-o", Utf8(Temp("no-such-folder") / "x.trn")}, kExitBadInput,
          "trntool pack: cannot write "},
     };
     for (const auto& c : cases) {
@@ -112,22 +114,26 @@ TEST_F(RealProgram, ExitsWithTheStatusOfItsOutcome) {
         int status;
         const char* out;  // opening of stdout
         const char* err;  // part of stderr
+        std::size_t errLines = 0;
     } cases[] = {
-        {"", kExitUsage, "", "no command given"},
-        {"pack", kExitUsage, "", "missing DESCRIPTION.json"},
+        {"", kExitUsage, "", "no command given", 1},
+        {"pack", kExitUsage, "", "missing DESCRIPTION.json", 1},
         {"deal 0", kExitDone, "hand0: s8 s10 sQ c10 cQ d9 d10 dK h8 h9\n", ""},
         {"--help", kExitDone, "trntool: the tournament author's tool", ""},
-        {"pack " + Quoted(Fixture("full.json")) + " -o " + trn, kExitDone, "wrote ", ""},
+        // Both rounds leave cards to chance: two warnings, and the file is written.
+        {"pack " + Quoted(Fixture("full.json")) + " -o " + trn, kExitDone, "wrote ",
+         "trntool pack: warning: round 1, seat E: 27 cards, seat S: 24 cards, seat W: 20 cards dealt anew at every play\n"
+         "trntool pack: warning: round 2, seats E W: 32 cards, seat S: 30 cards dealt anew at every play\n", 2},
         {"dump " + trn, kExitDone, "{\n  \"version\": \"1.1\",\n  \"name\": \"Турнир «Проба пера» №1\"", ""},
-        {"dump " + Quoted(Fixture("full.json")), kExitBadInput, "", "not a readable tournament file"},
-        {"check " + trn, kExitBadInput, "", "not a PE file"},
+        {"dump " + Quoted(Fixture("full.json")), kExitBadInput, "", "not a readable tournament file", 1},
+        {"check " + trn, kExitDone, "file: tournament file", ""},
     };
     for (const auto& c : cases) {
         const ToolRun run = RunProgram(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.arguments;
         EXPECT_THAT(run.out, StartsWith(c.out)) << c.arguments;
         EXPECT_THAT(run.err, HasSubstr(c.err)) << c.arguments;
-        EXPECT_EQ(LineCount(run.err), c.status == kExitDone ? 0u : 1u) << run.err;
+        EXPECT_EQ(LineCount(run.err), c.errLines) << run.err;
     }
 }
 

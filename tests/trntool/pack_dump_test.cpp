@@ -237,21 +237,21 @@ TEST_F(PackDump, BadDescriptionsAreRefusedWithTheirFault) {
     } cases[] = {
         {"unknown card", R"({"rounds": [{"seats": [)" + seat + "," + seat +
                              R"(, {"style": 1, "fixed": ["s7 x9", "", "", ""]}]}]})",
-         "rounds[0].seats[2].fixed[0]: unknown card name 'x9'"},
+         "round 1, seat W, hand 0 (rounds[0].seats[2].fixed[0]): unknown card name 'x9'"},
         {"card twice", R"({"rounds": [{"seats": [{"fixed": ["", "hA hA", "", ""]},)" + seat + "," + seat + "]}]}",
-         "rounds[0].seats[0].fixed[1]: card hA is named twice"},
-        {"style out of range", R"({"rounds": [{"seats": [)" + seat + R"(, {"style": 6}, )" + seat + "]}]}",
-         "rounds[0].seats[1].style: 6 is not a deal style (0 to 5)"},
+         "round 1, seat E, hand 1 (rounds[0].seats[0].fixed[1]): card hA is named twice"},
+        {"style out of range", R"({"rounds": [{"seats": [)" + seat + R"(, {"style": 256}, )" + seat + "]}]}",
+         "round 1, seat S (rounds[0].seats[1].style): 256 is not a deal style (0 to 255)"},
         {"negative style", R"({"rounds": [{"seats": [{"style": -1}, )" + seat + "," + seat + "]}]}",
-         "rounds[0].seats[0].style: -1 is not a deal style"},
+         "round 1, seat E (rounds[0].seats[0].style): -1 is not a deal style"},
         {"two seats", R"({"rounds": [{"seats": [)" + seat + "," + seat + "]}]}",
-         "rounds[0].seats: expected 3 entries, found 2"},
+         "round 1 (rounds[0].seats): expected 3 entries, found 2"},
         {"three piles", R"({"rounds": [{"seats": [{"fixed": ["", "", ""]},)" + seat + "," + seat + "]}]}",
-         "rounds[0].seats[0].fixed: expected 4 entries, found 3"},
+         "round 1, seat E (rounds[0].seats[0].fixed): expected 4 entries, found 3"},
         {"settings too short", R"({"settings": "00"})", "settings: expected 72 hex digits, found 2 characters"},
         {"settings not hex", R"({"settings": "zz)" + std::string(70, '0') + R"("})", "settings: 'zz"},
         {"reserved too long", R"({"rounds": [{"seats": [{"reserved": "0000000"},)" + seat + "," + seat + "]}]}",
-         "rounds[0].seats[0].reserved: expected 6 hex digits, found 7 characters"},
+         "round 1, seat E (rounds[0].seats[0].reserved): expected 6 hex digits, found 7 characters"},
         {"slot out of range", R"({"pictures": [{"slot": 12, "kind": "gif", "file": "tiny.gif"}]})",
          "pictures[0].slot: 12 is not a picture slot (0 to 11)"},
         {"slot twice", R"({"pictures": [)" + picture + "," + picture + "]}", "pictures[1].slot: slot 8 is given twice"},
@@ -297,6 +297,302 @@ TEST_F(PackDump, BadDescriptionsAreRefusedWithTheirFault) {
     EXPECT_EQ(FilesLeft().size(), 3u);  // the description and the two pictures: no partial output
 }
 
+// The 32 cards of deal 0 as a seat's fixed piles: nothing is left to chance.
+constexpr const char* kPinnedSeat =
+    R"({"style": 0, "fixed": ["s8 s10 sQ c10 cQ d9 d10 dK h8 h9", "s9 sJ sK c9 cK cA d8 dQ hK hA",)"
+    R"( "s7 sA c7 c8 cJ d7 dJ dA h7 hJ", "h10 hQ"]})";
+
+std::string Round(const std::string& e, const std::string& s, const std::string& w) {
+    return R"({"seats": [)" + e + ", " + s + ", " + w + "]}";
+}
+
+// Piles the dealer would not deal as written are refused, each with its place
+// in the game and in the description.
+TEST_F(PackDump, PilesThatCannotBeDealtAreRefused) {
+    const std::string pinned = kPinnedSeat;
+    const struct {
+        std::string seat;  // the seat E of round 2; round 1 is pinned
+        const char* error;
+    } cases[] = {
+        {R"({"fixed": ["s7 s8 s9 s10 sJ sQ sK sA c7 c8 c9", "", "", ""]})",
+         "round 2, seat E (rounds[1].seats[0]): hand 0 has 11 fixed cards (at most 10)"},
+        {R"({"fixed": ["", "", "d7 d8 d9 d10 dJ dQ dK dA c7 c8 c9 c10", ""]})",
+         "round 2, seat E (rounds[1].seats[0]): hand 2 has 12 fixed cards (at most 10)"},
+        {R"({"fixed": ["", "", "", "h7 h8 h9"]})",
+         "round 2, seat E (rounds[1].seats[0]): the talon has 3 fixed cards (at most 2)"},
+        {R"({"fixed": ["", "sA", "", "hA sA"]})",
+         "round 2, seat E (rounds[1].seats[0]): card sA is fixed in hand 1 and in the talon"},
+        {R"({"fixed": ["c7 d7", "", "c7 d7", ""]})",
+         "round 2, seat E (rounds[1].seats[0]): card c7 is fixed in hand 0 and in hand 2"},
+    };
+    const fs::path description = Temp("cup.json");
+    const fs::path out = Temp("cup.trn");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        WriteFileAtomically(description, R"({"rounds": [)" + Round(pinned, pinned, pinned) + ", " +
+                                             Round(c.seat, pinned, pinned) + "]}");
+        const ToolRun run = RunTrntool({"pack", Utf8(description), "-o", Utf8(out)});
+        EXPECT_EQ(run.status, kExitBadInput);
+        EXPECT_EQ(run.err, "trntool pack: " + Utf8(description) + ": " + c.error + "\n");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// A picture of Width x Height pixels as a 24-bit Windows bitmap file.
+std::vector<std::uint8_t> BitmapFile(int width, int height) {
+    const int row = (width * 3 + 3) / 4 * 4;
+    std::vector<std::uint8_t> file(54 + static_cast<std::size_t>(row * height), 0x80);
+    const auto put = [&](std::size_t at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, static_cast<std::uint32_t>(file.size()), 4);
+    put(6, 0, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(30, 0, 4);
+    put(34, static_cast<std::uint32_t>(row * height), 4);
+    for (std::size_t at = 38; at < 54; ++at) file[at] = 0;
+    return file;
+}
+
+// What may not be what the author meant: told on stderr, the file is written
+// all the same; --strict refuses it.
+TEST_F(PackDump, WarningsAreToldAndStrictRefusesThem) {
+    WriteFileAtomically(Temp("wide.bmp"), BitmapFile(401, 34));
+    WriteFileAtomically(Temp("tall.bmp"), BitmapFile(100, 201));
+    WriteFileAtomically(Temp("fits.bmp"), BitmapFile(200, 68));
+    WriteFileAtomically(Temp("small.bmp"), BitmapFile(500, 195));
+    WriteFileAtomically(Temp("large.bmp"), BitmapFile(501, 100));
+    WriteFileAtomically(Temp("broken.bmp"), std::string_view("BM is all there is"));
+    const std::string pinned = kPinnedSeat;
+    const std::string open = R"({"style": 1})";
+    const std::string pinnedRound = R"({"rounds": [)" + Round(pinned, pinned, pinned) + "]}";
+    const auto picture = [](int slot, const char* file) {
+        return R"({"slot": )" + std::to_string(slot) + R"(, "kind": "bitmap", "file": ")" + file + R"("})";
+    };
+    const struct {
+        const char* what;
+        std::string json;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"nothing to say", pinnedRound, {}},
+        {"a round left to chance",
+         R"({"rounds": [)" + Round(pinned, pinned, pinned) + ", " + Round(open, pinned, open) + "]}",
+         {"round 2, seats E W: 32 cards dealt anew at every play"}},
+        {"three full hands decide the talon, one card in two open piles does not",
+         R"({"rounds": [)" +
+             Round(R"({"fixed": ["sA", "", "", "hA"]})",
+                   R"({"fixed": ["s8 s10 sQ c10 cQ d9 d10 dK h8 h9", "s9 sJ sK c9 cK cA d8 dQ hK hA",)"
+                   R"( "s7 sA c7 c8 cJ d7 dJ dA h7 hJ", ""]})",
+                   open) + "]}",
+         {"round 1, seat E: 30 cards, seat W: 32 cards dealt anew at every play"}},
+        {"a style above 5",
+         R"({"rounds": [)" + Round(R"({"style": 9, "fixed": ["s8 s10 sQ c10 cQ d9 d10 dK h8 h9",)"
+                                   R"( "s9 sJ sK c9 cK cA d8 dQ hK hA", "s7 sA c7 c8 cJ d7 dJ dA h7 hJ", "h10 hQ"]})",
+                                   pinned, pinned) + "]}",
+         {"round 1, seat E (rounds[0].seats[0].style): style 9 acts as style 4 (9 mod 5); the styles are 0 to 4, "
+          "and 5 draws one at every play"}},
+        {"pictures far larger than their place",
+         R"({"pictures": [)" + picture(11, "wide.bmp") + ", " + picture(10, "tall.bmp") + "]}",
+         {"pictures[0]: wide.bmp in slot 11 is 401 × 34 pixels but is shown at 200 × 34 in the installer's dialog; "
+          "a picture of that size makes a smaller release",
+          "pictures[1]: tall.bmp in slot 10 is 100 × 201 pixels but is shown at 100 × 100 in the installer's dialog; "
+          "a picture of that size makes a smaller release"}},
+        {"twice the size is not far larger", R"({"pictures": [)" + picture(11, "fits.bmp") + "]}", {}},
+        {"a picture that cannot be decoded", R"({"pictures": [)" + picture(10, "broken.bmp") + "]}",
+         {"pictures[0]: broken.bmp in slot 10 cannot be decoded (Bitmap image is not valid), so the installer shows "
+          "nothing in the installer's dialog"}},
+        {"a centred wallpaper behind the dialog",
+         R"({"wallpaper": {"stretch": "none", "center": true}, "pictures": [)" + picture(8, "small.bmp") + "]}",
+         {"wallpaper: the picture of slot 8 (500 × 195) is shown once, centred, and the installer's dialog "
+          "(500 × 195) covers it; tile it (\"stretch\": \"wall\") or stretch it (\"stretch\": \"stretch\")"}},
+        {"a centred wallpaper larger than the dialog",
+         R"({"wallpaper": {"stretch": "none", "center": true}, "pictures": [)" + picture(8, "large.bmp") + "]}", {}},
+        {"a tiled wallpaper", R"({"wallpaper": {"stretch": "wall"}, "pictures": [)" + picture(8, "small.bmp") + "]}",
+         {}},
+    };
+    const fs::path description = Temp("cup.json");
+    const fs::path out = Temp("cup.trn");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileAtomically(description, c.json);
+        std::string told;
+        for (const std::string& warning : c.warnings) told += "trntool pack: warning: " + warning + "\n";
+
+        const ToolRun run = RunTrntool({"pack", Utf8(description), "-o", Utf8(out)});
+        EXPECT_EQ(run.status, kExitDone);
+        EXPECT_EQ(run.err, told);
+        EXPECT_TRUE(fs::exists(out));
+        fs::remove(out);
+
+        const ToolRun strict = RunTrntool({"pack", Utf8(description), "-o", Utf8(out), "--strict"});
+        if (c.warnings.empty()) {
+            EXPECT_EQ(strict.status, kExitDone);
+            EXPECT_EQ(strict.err, "");
+        } else {
+            EXPECT_EQ(strict.status, kExitBadInput);
+            EXPECT_EQ(strict.err, told + "trntool pack: " + std::to_string(c.warnings.size()) +
+                                      (c.warnings.size() == 1 ? " warning" : " warnings") +
+                                      " and --strict: nothing written\n");
+            EXPECT_FALSE(fs::exists(out));
+        }
+        fs::remove(out);
+    }
+}
+
+// A file holds whatever a seat record can: every style, piles the dealer
+// trims. dump and pack --as-stored give it back byte for byte, with warnings.
+TEST_F(PackDump, EveryStoredSeatPacksBackAsStored) {
+    TTournament t;
+    SeatRecord nine;
+    nine.Style = 9;
+    SeatRecord surplus;
+    surplus.Style = 255;
+    surplus.Fixed = {0x000007FF, 0, 0, 0x80000000};  // eleven cards in hand 0
+    SeatRecord twice;
+    twice.Fixed = {0x80000000, 0, 0, 0x80000000};  // hA in hand 0 and the talon
+    TTourRound& round = t.GetRound(t.AddRound());
+    round.SetSeatRecord(1, nine);
+    round.SetSeatRecord(2, surplus);
+    round.SetSeatRecord(3, twice);
+    const fs::path file = Temp("old.trn");
+    WriteFileAtomically(file, t.SaveToBytes());
+    const fs::path folder = Temp("old");
+    ASSERT_EQ(RunTrntool({"dump", Utf8(file), "--extract", Utf8(folder)}).status, kExitDone);
+    const std::string json = Utf8(folder / "tournament.json");
+
+    const ToolRun refused = RunTrntool({"pack", json, "-o", Utf8(Temp("new.trn"))});
+    EXPECT_EQ(refused.status, kExitBadInput);
+    EXPECT_EQ(refused.err, "trntool pack: " + json +
+                               ": round 1, seat S (rounds[0].seats[1]): hand 0 has 11 fixed cards (at most 10)\n");
+
+    const ToolRun packed = RunTrntool({"pack", json, "-o", Utf8(Temp("new.trn")), "--as-stored"});
+    ASSERT_EQ(packed.status, kExitDone) << packed.err;
+    EXPECT_EQ(packed.err,
+              "trntool pack: warning: round 1, seat E (rounds[0].seats[0].style): style 9 acts as style 4 (9 mod 5); "
+              "the styles are 0 to 4, and 5 draws one at every play\n"
+              "trntool pack: warning: round 1, seat S (rounds[0].seats[1].style): style 255 acts as style 0 (255 mod 5); "
+              "the styles are 0 to 4, and 5 draws one at every play\n"
+              "trntool pack: warning: round 1, seat S (rounds[0].seats[1]): hand 0 has 11 fixed cards (at most 10), "
+              "packed as stored\n"
+              "trntool pack: warning: round 1, seat W (rounds[0].seats[2]): card hA is fixed in hand 0 and in the "
+              "talon, packed as stored\n"
+              "trntool pack: warning: round 1, seat E: 32 cards, seat S: 20 cards, seat W: 31 cards dealt anew at "
+              "every play\n");
+    EXPECT_EQ(Bytes(Temp("new.trn")), Bytes(file));
+}
+
+// The UTF-16 form of a UTF-8 text, with its byte-order mark.
+std::string Utf16(std::string_view utf8, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    const auto unit = [&](char32_t u) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]) & 0x3F);
+        i += static_cast<std::size_t>(extra) + 1;
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+    }
+    return out;
+}
+
+constexpr std::string_view kTermsText = "Условия турнира «Кубок»\r\nСдачи № 1–3 заданы заранее.\r\n";
+
+// A plain-text terms file in any of the common encodings is stored as cp1251,
+// comes out of dump --extract as UTF-8 and packs again to the same file.
+TEST_F(PackDump, PlainTermsInEveryEncodingAreStoredAsCp1251) {
+    const struct {
+        const char* encoding;
+        std::string bytes;
+    } cases[] = {
+        {"UTF-8", std::string(kTermsText)},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + std::string(kTermsText)},
+        {"UTF-16 little-endian", Utf16(kTermsText, false)},
+        {"UTF-16 big-endian", Utf16(kTermsText, true)},
+        {"cp1251", Utf8ToCp1251(kTermsText)},
+    };
+    const std::string stored = Utf8ToCp1251(kTermsText);
+    WriteFileAtomically(Temp("cup.json"), std::string_view(R"({"name": "Кубок", "terms": {"file": "terms.txt"}})"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        WriteFileAtomically(Temp("terms.txt"), c.bytes);
+        const fs::path trn = PackFixture(Temp("cup.json"), "cup.trn");
+        const auto t = LoadTournament(trn);
+        const auto terms = t->TermsData();
+        EXPECT_EQ(std::string(terms.begin(), terms.end()), stored);
+
+        const fs::path folder = Temp("out");
+        ASSERT_EQ(RunTrntool({"dump", Utf8(trn), "--extract", Utf8(folder)}).status, kExitDone);
+        const auto extracted = Bytes(folder / "terms.txt");
+        EXPECT_EQ(std::string(extracted.begin(), extracted.end()), kTermsText);
+        EXPECT_EQ(Bytes(PackFixture(folder / "tournament.json", "again.trn")), Bytes(trn));
+        fs::remove_all(folder);
+    }
+}
+
+// Every byte of stored plain terms survives the way out as UTF-8 and back.
+TEST_F(PackDump, StoredPlainTermsOfEveryByteRoundTrip) {
+    TTournament t;
+    std::vector<std::uint8_t> everyByte;
+    for (int b = 1; b < 256; ++b) everyByte.push_back(static_cast<std::uint8_t>(b));
+    everyByte.push_back(0);
+    t.SetTerms(everyByte);
+    const fs::path trn = Temp("every.trn");
+    WriteFileAtomically(trn, t.SaveToBytes());
+    const fs::path folder = Temp("out");
+    ASSERT_EQ(RunTrntool({"dump", Utf8(trn), "--extract", Utf8(folder)}).status, kExitDone);
+    EXPECT_EQ(Bytes(PackFixture(folder / "tournament.json", "again.trn")), Bytes(trn));
+}
+
+TEST_F(PackDump, TermsThatCannotBeStoredAreRefusedWithTheirPlace) {
+    const struct {
+        const char* what;
+        const char* file;
+        std::string bytes;
+        std::string error;
+    } cases[] = {
+        {"a character outside cp1251", "terms.txt", "Правила\nПункт 中\n",
+         "terms.file: terms.txt, line 2, column 7: character U+4E2D has no place in code page 1251"},
+        {"beyond U+FFFF in UTF-16", "terms.txt", Utf16("Раз\r\nдва 🂡", false),
+         "terms.file: terms.txt, line 2, column 5: character U+1F0A1 has no place in code page 1251"},
+        {"a lone surrogate", "terms.txt", std::string("\xFF\xFE" "A\0\x00\xD8" "B\0", 8),
+         "terms.file: terms.txt, line 1, column 2: not valid UTF-16 (a lone high surrogate)"},
+        {"half a UTF-16 character", "terms.txt", std::string("\xFE\xFF\0A\0", 5),
+         "terms.file: terms.txt, line 1, column 2: the text ends in the middle of a UTF-16 character"},
+        {"malformed UTF-8 after its mark", "terms.txt", "\xEF\xBB\xBFok\n\xC0\xAF",
+         "terms.file: terms.txt, line 2, column 1: not valid UTF-8"},
+        {"an .rtf that is no RTF", "terms.rtf", "Правила",
+         "terms.file: terms.rtf is not an RTF document (it does not begin with {\\rtf)"},
+    };
+    const fs::path out = Temp("cup.trn");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path description = Temp("cup.json");
+        WriteFileAtomically(description, R"({"terms": {"file": ")" + std::string(c.file) + R"("}})");
+        WriteFileAtomically(Temp(c.file), c.bytes);
+        const ToolRun run = RunTrntool({"pack", Utf8(description), "-o", Utf8(out)});
+        EXPECT_EQ(run.status, kExitBadInput);
+        EXPECT_EQ(run.err, "trntool pack: " + Utf8(description) + ": " + c.error + "\n");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 TEST_F(PackDump, FailedPackLeavesAnExistingOutputAsItWas) {
     const fs::path out = Temp("cup.trn");
     WriteFileAtomically(out, std::string_view("the previous release"));
@@ -320,16 +616,29 @@ TEST_F(PackDump, DamagedFilesAreRefusedAndNothingIsExtracted) {
     const struct {
         const char* what;
         void (*damage)(std::vector<std::uint8_t>&);
+        const char* reason;
     } cases[] = {
-        {"empty file", [](std::vector<std::uint8_t>& b) { b.clear(); }},
-        {"cut after the signature", [](std::vector<std::uint8_t>& b) { b.resize(18); }},
-        {"cut inside the picture", [](std::vector<std::uint8_t>& b) { b.resize(kSlot11Descriptor + 10); }},
-        {"unknown signature", [](std::vector<std::uint8_t>& b) { b[2 + 14] = '2'; }},
-        {"bad text type", [](std::vector<std::uint8_t>& b) { b[0] = 0x07; }},
+        {"empty file", [](std::vector<std::uint8_t>& b) { b.clear(); }, "the file is empty"},
+        {"cut after the signature", [](std::vector<std::uint8_t>& b) { b.resize(18); },
+         "the info text at offset 18 of the body: 1 byte, beyond the end of the body (0 bytes remain of 18)"},
+        {"cut inside the picture", [](std::vector<std::uint8_t>& b) { b.resize(kSlot11Descriptor + 10); },
+         "the picture of slot 11 at offset 70 of the body: 45 bytes, beyond the end of the body (6 bytes remain of 80)"},
+        {"unknown signature", [](std::vector<std::uint8_t>& b) { b[2 + 14] = '2'; },
+         "the signature at offset 2 of the body is neither KordaliaTOUR_1.0 nor KordaliaTOUR_1.1"},
+        {"bad text type", [](std::vector<std::uint8_t>& b) { b[0] = 0x07; },
+         "the name at offset 0 of the body is not a text value (type byte 07, expected 06 or 0C)"},
+        {"bad integer type", [](std::vector<std::uint8_t>& b) { b[24] = 0x05; },
+         "the banner line count at offset 24 of the body is not an integer value (type byte 05, expected 02, 03 or 04)"},
         {"picture longer than the file",
-         [](std::vector<std::uint8_t>& b) { b[kSlot11Descriptor + 3] = 0x7f; }},  // length near 2^27
+         [](std::vector<std::uint8_t>& b) { b[kSlot11Descriptor + 3] = 0x7f; },  // length near 2^27
+         "the picture of slot 11 at offset 70 of the body: 133169197 bytes, beyond the end of the body (93 bytes "
+         "remain of 167)"},
         {"round count beyond the file",
-         [](std::vector<std::uint8_t>& b) { b[kSlot11Descriptor - 8] = 0x40; }},
+         [](std::vector<std::uint8_t>& b) { b[kSlot11Descriptor - 8] = 0x40; },
+         "the 64 rounds at offset 66 of the body: 3840 bytes, beyond the end of the body (101 bytes remain of 167)"},
+        {"terms beyond the file",
+         [](std::vector<std::uint8_t>& b) { b[b.size() - 4] = 0x10; },
+         "the terms at offset 163 of the body: 16 bytes, beyond the end of the body (0 bytes remain of 167)"},
     };
     ASSERT_TRUE(TTournament().LoadFromBody(SmallBody(), true));  // undamaged it loads
     for (const auto& c : cases) {
@@ -342,7 +651,7 @@ TEST_F(PackDump, DamagedFilesAreRefusedAndNothingIsExtracted) {
         const fs::path folder = Temp("extracted");
         const ToolRun run = RunTrntool({"dump", Utf8(file), "--extract", Utf8(folder)});
         EXPECT_EQ(run.status, kExitBadInput);
-        EXPECT_THAT(run.err, HasSubstr("damaged.trn: not a readable tournament file"));
+        EXPECT_EQ(run.err, "trntool dump: " + Utf8(file) + ": not a readable tournament file: " + c.reason + "\n");
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(folder));
     }

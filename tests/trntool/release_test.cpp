@@ -180,8 +180,8 @@ TEST_F(Release, CheckSaysWhyAFileIsNoRelease) {
          }(),
          "signed.exe: no payload: the signature begins where the image ends (1024 bytes)"},
         {"payload that is no tournament", withPayload({1, 2, 3, 4, 5}),
-         "release.exe: the payload (5 bytes from offset 1024) is not a tournament file"},
-        {"tournament file itself", trn_, "kordalia-cup.trn: not a PE file"},
+         "release.exe: the payload (5 bytes from offset 1024) is not a tournament file: the name at offset 0 of the "
+         "body is not a text value"},
         {"missing file", Temp("absent.exe"), "cannot read "},
     };
     for (const auto& c : cases) {
@@ -189,6 +189,78 @@ TEST_F(Release, CheckSaysWhyAFileIsNoRelease) {
         EXPECT_EQ(run.status, kExitBadInput) << c.what;
         EXPECT_THAT(run.err, HasSubstr(c.error)) << c.what;
         EXPECT_EQ(run.out, "") << c.what;
+    }
+}
+
+// check and dump take a release and the tournament file it carries alike.
+TEST_F(Release, CheckAndDumpTakeAReleaseOrATournamentFile) {
+    ASSERT_EQ(MakeRelease(stub_, trn_).status, kExitDone);
+    const ToolRun fromRelease = RunTrntool({"check", Utf8(release_)});
+    const ToolRun fromFile = RunTrntool({"check", Utf8(trn_)});
+    ASSERT_EQ(fromFile.status, kExitDone) << fromFile.err;
+    EXPECT_EQ(fromFile.out, "file: tournament file\nname: Кубок Кордалии 2026\nversion: 1.1\nsize: " +
+                                std::to_string(Bytes(trn_).size()) + " bytes\n" +
+                                fromRelease.out.substr(fromRelease.out.find("rounds: ")));
+    EXPECT_THAT(fromRelease.out, ::testing::StartsWith("file: release\nname: Кубок Кордалии 2026\n"));
+
+    const ToolRun dumpRelease = RunTrntool({"dump", Utf8(release_)});
+    ASSERT_EQ(dumpRelease.status, kExitDone) << dumpRelease.err;
+    EXPECT_EQ(dumpRelease.out, RunTrntool({"dump", Utf8(trn_)}).out);
+
+    const fs::path notes = Temp("notes.txt");
+    WriteFileAtomically(notes, std::string_view("not a tournament"));
+    for (const char* command : {"check", "dump"}) {
+        const ToolRun run = RunTrntool({command, Utf8(notes)});
+        EXPECT_EQ(run.status, kExitBadInput) << command;
+        EXPECT_THAT(run.err, HasSubstr("notes.txt: not a readable tournament file: the name at offset 0 of the body "))
+            << command;
+    }
+}
+
+// build: pack, installer and check in one command; nothing is written when a
+// step fails.
+TEST_F(Release, BuildPacksMakesAndChecksTheRelease) {
+    const ToolRun built =
+        RunTrntool({"build", Utf8(Example("tournament.json")), "-o", Utf8(release_), "--stub", Utf8(stub_)});
+    ASSERT_EQ(built.status, kExitDone) << built.err;
+    ASSERT_EQ(MakeRelease(stub_, trn_).status, kExitDone);
+    const auto made = Bytes(release_);
+    ASSERT_EQ(RunTrntool({"build", Utf8(Example("tournament.json")), "-o", Utf8(Temp("again.exe")), "--stub",
+                          Utf8(stub_)}).status,
+              kExitDone);
+    EXPECT_EQ(Bytes(Temp("again.exe")), made);
+    EXPECT_EQ(built.out, "wrote " + Utf8(release_) + " (1024 bytes of installer and " +
+                             std::to_string(Bytes(trn_).size()) + " of tournament)\n" +
+                             RunTrntool({"check", Utf8(release_)}).out);
+    // The same warnings as pack's, each line under build's name.
+    std::string packWarnings = RunTrntool({"pack", Utf8(Example("tournament.json")), "-o", Utf8(Temp("x.trn"))}).err;
+    for (std::size_t at = 0; (at = packWarnings.find("trntool pack:", at)) != std::string::npos;)
+        packWarnings.replace(at, 13, "trntool build:");
+    EXPECT_EQ(built.err, packWarnings);
+
+    const fs::path bad = Temp("bad.json");
+    WriteFileAtomically(bad, std::string_view(R"({"rounds": [{"seats": [{"fixed": ["", "", "", "h7 h8 h9"]}, {}, {}]}]})"));
+    const fs::path text = Temp("notes.txt");
+    WriteFileAtomically(text, std::string_view("not a program"));
+    const fs::path out = Temp("refused.exe");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {"a description that cannot be dealt", {"build", Utf8(bad), "-o", Utf8(out), "--stub", Utf8(stub_)},
+         "trntool build: " + Utf8(bad) + ": round 1, seat E (rounds[0].seats[0]): the talon has 3 fixed cards (at most 2)\n"},
+        {"a stub that is no program", {"build", Utf8(Example("tournament.json")), "-o", Utf8(out), "--stub", Utf8(text)},
+         "notes.txt: not a PE file"},
+        {"warnings with --strict",
+         {"build", Utf8(Example("tournament.json")), "-o", Utf8(out), "--stub", Utf8(stub_), "--strict"},
+         "and --strict: nothing written\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTrntool(c.args);
+        EXPECT_EQ(run.status, kExitBadInput) << c.what;
+        EXPECT_THAT(run.err, HasSubstr(c.error)) << c.what;
+        EXPECT_FALSE(fs::exists(out)) << c.what;
     }
 }
 

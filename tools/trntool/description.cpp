@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <string_view>
 
 #include "platform/cp1251.h"
 #include "platform/exceptions.h"
 #include "tools/trntool/card_text.h"
+#include "tools/trntool/release.h"
 #include "tools/trntool/sha256.h"
+#include "tools/trntool/terms_text.h"
 #include "tools/trntool/tool_files.h"
 
 namespace kordalia::trntool {
@@ -65,6 +70,43 @@ bool LooksLike(PictureKind kind, std::span<const std::uint8_t> data) {
     }
 }
 
+constexpr std::array<std::string_view, 3> kSeatLetters = {"E", "S", "W"};
+constexpr std::array<std::string_view, 4> kPileNames = {"hand 0", "hand 1", "hand 2", "the talon"};
+
+// Where a JSON path lies in the game: "rounds[1].seats[0].fixed[3]" is
+// "round 2, seat E, the talon"; empty for a path outside the rounds.
+std::string GamePlace(const std::string& where) {
+    // One "NAME[INDEX]" step of the path at Text; the index, or -1.
+    const auto step = [](std::string_view& text, std::string_view name) -> long {
+        if (!text.starts_with(name) || text.size() == name.size() || text[name.size()] != '[') return -1;
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos) return -1;
+        long index = 0;
+        for (char c : text.substr(name.size() + 1, close - name.size() - 1)) {
+            if (c < '0' || c > '9' || index > 100000000) return -1;
+            index = index * 10 + (c - '0');
+        }
+        text.remove_prefix(close + 1);
+        return index;
+    };
+    std::string_view rest = where;
+    const long round = step(rest, "rounds");
+    if (round < 0) return {};
+    std::string place = "round " + std::to_string(round + 1);
+    const long seat = step(rest, ".seats");
+    if (seat < 0 || seat > 2) return place;
+    place += ", seat " + std::string(kSeatLetters[static_cast<std::size_t>(seat)]);
+    const long pile = step(rest, ".fixed");
+    if (pile >= 0 && pile < 4) place += ", " + std::string(kPileNames[static_cast<std::size_t>(pile)]);
+    return place;
+}
+
+// A JSON path with its place in the game in front, when it has one.
+std::string Placed(const std::string& where) {
+    const std::string place = GamePlace(where);
+    return place.empty() ? where : place + " (" + where + ")";
+}
+
 std::string HexOf(std::span<const std::uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
@@ -87,8 +129,11 @@ class Field {
 public:
     Field(const Json& value, std::string where) : value_(value), where_(std::move(where)) {}
 
-    [[noreturn]] void Fail(const std::string& problem) const {
-        throw Exception(where_.empty() ? problem : where_ + ": " + problem);
+    [[noreturn]] void Fail(const std::string& problem) const { throw Exception(Message(problem)); }
+
+    // A problem at this value, as an error or a warning names it.
+    std::string Message(const std::string& problem) const {
+        return where_.empty() ? problem : Placed(where_) + ": " + problem;
     }
 
     // Absent and null both mean "not given".
@@ -204,11 +249,40 @@ void ReadSettings(TTournament& t, const Field& root) {
     t.SetSettings(settings);
 }
 
-SeatRecord ReadSeat(const Field& seat) {
+constexpr std::array<int, 4> kPileSizes = {10, 10, 10, 2};
+
+// The dealer drops surplus fixed cards at random and gives a card fixed in
+// two piles to the first, so such a seat would not be dealt as written: an
+// error, or with AsStored (a file from elsewhere packed again) a warning.
+void CheckPiles(const Field& seat, const Hands& piles, Warnings& warnings, bool asStored) {
+    const auto fail = [&](const std::string& problem) {
+        if (!asStored) seat.Fail(problem);
+        warnings.push_back(seat.Message(problem + ", packed as stored"));
+    };
+    for (std::size_t pile = 0; pile < piles.size(); ++pile) {
+        const int count = CardCount(piles[pile]);
+        if (count > kPileSizes[pile])
+            fail(std::string(kPileNames[pile]) + " has " + std::to_string(count) +
+                      " fixed cards (at most " + std::to_string(kPileSizes[pile]) + ")");
+    }
+    for (std::size_t a = 0; a < piles.size(); ++a)
+        for (std::size_t b = a + 1; b < piles.size(); ++b)
+            if (const CardSet both = piles[a] & piles[b])
+                fail("card " + FormatCardList(both & (~both + 1)) + " is fixed in " + std::string(kPileNames[a]) +
+                          " and in " + std::string(kPileNames[b]));
+}
+
+SeatRecord ReadSeat(const Field& seat, Warnings& warnings, bool asStored) {
     seat.ExpectObject({"style", "reserved", "fixed"});
     SeatRecord record;
-    if (seat.Has("style"))
-        record.Style = static_cast<std::uint8_t>(seat["style"].Integer(0, kRandomStyle, "a deal style"));
+    if (seat.Has("style")) {
+        const Field style = seat["style"];
+        record.Style = static_cast<std::uint8_t>(style.Integer(0, 255, "a deal style"));
+        if (record.Style > kRandomStyle)
+            warnings.push_back(style.Message("style " + std::to_string(record.Style) + " acts as style " +
+                                             std::to_string(record.Style % 5) + " (" + std::to_string(record.Style) +
+                                             " mod 5); the styles are 0 to 4, and 5 draws one at every play"));
+    }
     if (seat.Has("reserved")) {
         const auto bytes = seat["reserved"].HexBytes(record.Reserved.size());
         std::copy(bytes.begin(), bytes.end(), record.Reserved.begin());
@@ -225,10 +299,50 @@ SeatRecord ReadSeat(const Field& seat) {
             }
         }
     }
+    CheckPiles(seat, record.Fixed, warnings, asStored);
     return record;
 }
 
-void ReadRounds(TTournament& t, const Field& root) {
+// How many cards of a seat the dealer deals anew at every play: none when
+// every pile but at most one is full, for the rest then has one place to go.
+int CardsLeftToChance(const SeatRecord& record) {
+    CardSet fixed = 0;
+    int open = 0;
+    for (std::size_t pile = 0; pile < 4; ++pile) {
+        fixed |= record.Fixed[pile];
+        open += CardCount(record.Fixed[pile]) < kPileSizes[pile];
+    }
+    return open <= 1 ? 0 : 32 - CardCount(fixed);
+}
+
+// One line per round that leaves cards to chance, seats with the same number together:
+// "round 3, seat E: 28 cards, seats S W: 32 cards dealt anew at every play".
+void WarnOfChance(const TTournament& t, Warnings& warnings) {
+    for (int i = 0; i < t.Count(); ++i) {
+        std::array<int, 3> left{};
+        for (int seat = 1; seat <= 3; ++seat)
+            left[static_cast<std::size_t>(seat - 1)] = CardsLeftToChance(t.GetRound(i).GetSeatRecord(seat));
+        std::string groups;
+        std::array<bool, 3> told{};
+        for (std::size_t seat = 0; seat < 3; ++seat) {
+            if (told[seat] || left[seat] == 0) continue;
+            std::string letters;
+            int count = 0;
+            for (std::size_t other = seat; other < 3; ++other) {
+                if (left[other] != left[seat]) continue;
+                told[other] = true;
+                if (count++ > 0) letters += ' ';
+                letters += kSeatLetters[other];
+            }
+            if (!groups.empty()) groups += ", ";
+            groups += (count > 1 ? "seats " : "seat ") + letters + ": " + std::to_string(left[seat]) + " cards";
+        }
+        if (!groups.empty())
+            warnings.push_back("round " + std::to_string(i + 1) + ", " + groups + " dealt anew at every play");
+    }
+}
+
+void ReadRounds(TTournament& t, const Field& root, Warnings& warnings, bool asStored) {
     const bool countOnly = root.Has("countOnly") && root["countOnly"].Bool();
     if (countOnly) {
         if (!root.Has("roundTotal")) root["countOnly"].Fail("a count-only tournament needs its roundTotal");
@@ -247,8 +361,10 @@ void ReadRounds(TTournament& t, const Field& root) {
         const Field seats = round["seats"];
         seats.ArraySize(3);
         TTourRound& r = t.GetRound(t.AddRound());
-        for (int seat = 1; seat <= 3; ++seat) r.SetSeatRecord(seat, ReadSeat(seats.Item(static_cast<std::size_t>(seat - 1))));
+        for (int seat = 1; seat <= 3; ++seat)
+            r.SetSeatRecord(seat, ReadSeat(seats.Item(static_cast<std::size_t>(seat - 1)), warnings, asStored));
     }
+    WarnOfChance(t, warnings);
 }
 
 std::uint32_t ReadWallpaperWord(const Field& word) {
@@ -308,7 +424,57 @@ void CheckFrontGroup(const TTournament& t, const Field& pictures) {
                           " is empty; slots 0 to 3 are filled from slot 0 upward");
 }
 
-void ReadPictures(TTournament& t, const Field& root, const fs::path& baseFolder) {
+// Where the installer shows a picture, and at what size.
+struct Showing {
+    int slot;
+    int width, height;  // 0: at its own size
+    std::string_view where;
+};
+constexpr std::array<Showing, 3> kShown = {{
+    {8, 0, 0, "as the wallpaper of the full-screen window"},
+    {11, 200, 34, "in the installer's dialog"},
+    {10, 100, 100, "in the installer's dialog"},
+}};
+
+// The installer's dialog, centred on the screen over the wallpaper.
+constexpr int kDialogWidth = 500;
+constexpr int kDialogHeight = 195;
+
+std::string SizeText(int width, int height) { return std::to_string(width) + " × " + std::to_string(height); }
+
+// The size of a picture the installer shows, or a warning when it cannot be
+// decoded; a picture far larger than its place only makes the release bigger.
+std::optional<std::pair<int, int>> CheckShownPicture(const TTournament& t, const Showing& shown, const Field& picture,
+                                                      Warnings& warnings) {
+    const std::string file = picture["file"].Utf8();
+    std::unique_ptr<TGraphic> graphic;
+    try {
+        graphic = t.GetPicture(shown.slot);
+    } catch (const std::exception& e) {
+        warnings.push_back(picture.Message(file + " in slot " + std::to_string(shown.slot) + " cannot be decoded (" +
+                                           e.what() + "), so the installer shows nothing " + std::string(shown.where)));
+        return std::nullopt;
+    }
+    const int width = graphic->Width(), height = graphic->Height();
+    if (shown.width > 0 && (width > 2 * shown.width || height > 2 * shown.height))
+        warnings.push_back(picture.Message(file + " in slot " + std::to_string(shown.slot) + " is " +
+                                           SizeText(width, height) + " pixels but is shown at " +
+                                           SizeText(shown.width, shown.height) + " " + std::string(shown.where) +
+                                           "; a picture of that size makes a smaller release"));
+    return std::pair(width, height);
+}
+
+// A centred wallpaper at its own size lies behind the centred dialog; when it
+// is no larger than the dialog nothing of it can be seen.
+void CheckWallpaperShows(const TTournament& t, std::pair<int, int> size, Warnings& warnings) {
+    if (t.GetStretch() != 0 || !t.GetCenter()) return;
+    if (size.first > kDialogWidth || size.second > kDialogHeight) return;
+    warnings.push_back("wallpaper: the picture of slot 8 (" + SizeText(size.first, size.second) +
+                       ") is shown once, centred, and the installer's dialog (" + SizeText(kDialogWidth, kDialogHeight) +
+                       ") covers it; tile it (\"stretch\": \"wall\") or stretch it (\"stretch\": \"stretch\")");
+}
+
+void ReadPictures(TTournament& t, const Field& root, const fs::path& baseFolder, Warnings& warnings) {
     if (!root.Has("pictures")) return;
     const Field pictures = root["pictures"];
     for (std::size_t i = 0, n = pictures.ArraySize(); i < n; ++i) {
@@ -328,6 +494,14 @@ void ReadPictures(TTournament& t, const Field& root, const fs::path& baseFolder)
         t.SetPicture(slot, kind, data);
     }
     CheckFrontGroup(t, pictures);
+    for (const Showing& shown : kShown) {
+        for (std::size_t i = 0, n = pictures.ArraySize(); i < n; ++i) {
+            const Field picture = pictures.Item(i);
+            if (picture["slot"].Value() != shown.slot) continue;
+            const auto size = CheckShownPicture(t, shown, picture, warnings);
+            if (size && shown.slot == 8) CheckWallpaperShows(t, *size, warnings);
+        }
+    }
 }
 
 void ReadTerms(TTournament& t, const Field& root, const fs::path& baseFolder) {
@@ -335,9 +509,14 @@ void ReadTerms(TTournament& t, const Field& root, const fs::path& baseFolder) {
     const Field terms = root["terms"];
     terms.ExpectObject({"file", "size", "sha256"});
     if (!terms.Has("file")) terms.Fail("terms need a \"file\" (or write \"terms\": null for none)");
-    const std::vector<std::uint8_t> data = ReadNamedFile(terms["file"], baseFolder);
-    if (data.empty()) terms["file"].Fail("the terms file is empty (write \"terms\": null for none)");
-    t.SetTerms(data);
+    const Field file = terms["file"];
+    const std::vector<std::uint8_t> data = ReadNamedFile(file, baseFolder);
+    if (data.empty()) file.Fail("the terms file is empty (write \"terms\": null for none)");
+    try {
+        t.SetTerms(TermsFromFile(data, file.Utf8()));
+    } catch (const Exception& e) {
+        file.Fail(e.Message().starts_with("line ") ? file.Utf8() + ", " + e.Message() : e.Message());
+    }
 }
 
 Json ParseJson(std::span<const std::uint8_t> bytes) {
@@ -413,30 +592,41 @@ Json DescribeTerms(const TTournament& t, TournamentDump& dump, bool extract) {
     if (!t.HasTerms()) return nullptr;
     const auto data = t.TermsData();
     using namespace std::string_view_literals;
-    return DescribeContent(data, StartsWith(data, "{\\rtf"sv) ? "terms.rtf" : "terms.txt", dump, extract);
+    Json entry = DescribeContent(data, IsRtf(data) ? "terms.rtf" : "terms.txt", dump, extract);
+    // A plain text goes out as UTF-8, which an editor opens as it is.
+    if (extract) dump.files.back().bytes = TermsForExtraction(data);
+    return entry;
 }
 
 }  // namespace
 
-void FillTournament(TTournament& t, const Json& description, const fs::path& baseFolder) {
+void FillTournament(TTournament& t, const Json& description, const fs::path& baseFolder, Warnings* warnings,
+                    bool asStored) {
+    Warnings ignored;
+    Warnings& told = warnings ? *warnings : ignored;
     const Field root(description, "");
-    root.ExpectObject({"version", "name", "info", "extra", "lines", "settings", "inOrder", "countOnly", "roundTotal",
+    root.ExpectObject({"$schema", "version", "name", "info", "extra", "lines", "settings", "inOrder", "countOnly", "roundTotal",
                        "rounds", "wallpaper", "pictures", "terms"});
     if (root.Has("version") && root["version"].Utf8() != "1.0" && root["version"].Utf8() != "1.1")
         root["version"].Fail("expected \"1.0\" or \"1.1\" (files are always written as 1.1)");
     ReadTexts(t, root);
     ReadSettings(t, root);
-    ReadRounds(t, root);
+    ReadRounds(t, root, told, asStored);
     ReadWallpaper(t, root);
-    ReadPictures(t, root, baseFolder);
+    ReadPictures(t, root, baseFolder, told);
     ReadTerms(t, root, baseFolder);
 }
 
 std::vector<std::uint8_t> PackDescriptionFile(const fs::path& descriptionFile) {
+    Warnings warnings;
+    return PackDescriptionFile(descriptionFile, warnings, false);
+}
+
+std::vector<std::uint8_t> PackDescriptionFile(const fs::path& descriptionFile, Warnings& warnings, bool asStored) {
     const std::vector<std::uint8_t> bytes = ReadFileBytes(descriptionFile);
     try {
         TTournament tournament;
-        FillTournament(tournament, ParseJson(bytes), descriptionFile.parent_path());
+        FillTournament(tournament, ParseJson(bytes), descriptionFile.parent_path(), &warnings, asStored);
         return tournament.SaveToBytes();
     } catch (const Exception& e) {
         throw Exception(PathToUtf8(descriptionFile) + ": " + e.Message());
@@ -473,8 +663,11 @@ TournamentDump DescribeTournament(const TTournament& t, bool extract) {
 TournamentDump DumpTournamentFile(const fs::path& tournamentFile, bool extract) {
     const std::vector<std::uint8_t> bytes = ReadFileBytes(tournamentFile);
     TTournament tournament;
-    if (!tournament.LoadFromBytes(bytes, true))
-        throw Exception(PathToUtf8(tournamentFile) + ": not a readable tournament file");
+    try {
+        LoadTournamentOrRelease(tournament, bytes);
+    } catch (const Exception& e) {
+        throw Exception(PathToUtf8(tournamentFile) + ": " + e.Message());
+    }
     return DescribeTournament(tournament, extract);
 }
 

@@ -4,15 +4,30 @@
 #include "platform/exceptions.h"
 #include "tournament/release_payload.h"
 #include "tournament/tournament.h"
+#include "tools/trntool/unreadable.h"
 
 namespace kordalia::trntool {
 namespace {
 
 constexpr const char* kKindNames[] = {"empty", "bitmap", "icon", "gif", "jpeg"};
 
-// The tournament a file holds, fully loaded; raises when it does not load.
+// The tournament a file holds, fully loaded; raises What and the reason when it does not load.
 void LoadTournament(TTournament& tournament, std::span<const std::uint8_t> file, const std::string& what) {
-    if (!tournament.LoadFromBytes(file, true)) throw Exception(what);
+    if (!tournament.LoadFromBytes(file, true)) throw Exception(what + ": " + WhyUnreadable(file));
+}
+
+void Describe(const TTournament& tournament, ReleaseReport& report) {
+    report.version = tournament.LoadedVersion();
+    report.name = Cp1251ToUtf8(tournament.Name());
+    report.rounds = tournament.Count();
+    report.countOnly = tournament.CountOnly();
+    report.roundTotal = tournament.RoundTotal();
+    for (int slot = 0; slot < kPictureSlots; ++slot) {
+        const PictureKind kind = tournament.GetPictureKind(slot);
+        if (kind != PictureKind::Empty)
+            report.pictures.push_back({slot, kKindNames[static_cast<int>(kind)], tournament.GetPictureData(slot).size()});
+    }
+    report.termsSize = tournament.TermsData().size();
 }
 
 }  // namespace
@@ -40,9 +55,9 @@ std::vector<std::uint8_t> BuildRelease(std::span<const std::uint8_t> stub, const
     return release;
 }
 
-ReleaseReport CheckRelease(std::span<const std::uint8_t> release) {
-    const PeLayout layout = ReadPeLayout(release);
-    if (!layout.Readable()) throw Exception(layout.problem);
+namespace {
+
+std::span<const std::uint8_t> ReleasePayload(std::span<const std::uint8_t> release, const PeLayout& layout) {
     const std::uint32_t image = layout.imageSize;
     const std::optional<PayloadPlace> place = LocatePayload(layout, release);
     if (!place) throw Exception("no payload: the file ends where its image ends (" + std::to_string(image) + " bytes)");
@@ -51,42 +66,68 @@ ReleaseReport CheckRelease(std::span<const std::uint8_t> release) {
                         " bytes, more than the file's " + std::to_string(release.size()));
     if (place->Size() == 0)
         throw Exception("no payload: the signature begins where the image ends (" + std::to_string(image) + " bytes)");
-    const std::uint64_t end = PayloadEnd(layout, release.size());
+    return release.subspan(image, static_cast<std::size_t>(place->Size()));
+}
 
-    TTournament tournament;
-    const std::span<const std::uint8_t> payload = release.subspan(image, static_cast<std::size_t>(place->Size()));
-    if (!tournament.LoadFromBytes(payload, true))
-        throw Exception("the payload (" + std::to_string(end - image) + " bytes from offset " + std::to_string(image) +
-                        ") is not a tournament file");
+}  // namespace
 
-    ReleaseReport report;
-    report.imageSize = image;
-    report.payloadSize = payload.size();
-    report.signature = layout.certificate;
-    report.version = tournament.LoadedVersion();
-    report.name = Cp1251ToUtf8(tournament.Name());
-    report.rounds = tournament.Count();
-    report.countOnly = tournament.CountOnly();
-    report.roundTotal = tournament.RoundTotal();
-    for (int slot = 0; slot < kPictureSlots; ++slot) {
-        const PictureKind kind = tournament.GetPictureKind(slot);
-        if (kind != PictureKind::Empty)
-            report.pictures.push_back({slot, kKindNames[static_cast<int>(kind)], tournament.GetPictureData(slot).size()});
+std::span<const std::uint8_t> TournamentOf(std::span<const std::uint8_t> file) {
+    const PeLayout layout = ReadPeLayout(file);
+    return layout.Readable() ? ReleasePayload(file, layout) : file;
+}
+
+void LoadTournamentOrRelease(TTournament& tournament, std::span<const std::uint8_t> file) {
+    const PeLayout layout = ReadPeLayout(file);
+    if (!layout.Readable()) {
+        LoadTournament(tournament, file, "not a readable tournament file");
+        return;
     }
-    report.termsSize = tournament.TermsData().size();
+    const std::span<const std::uint8_t> payload = ReleasePayload(file, layout);
+    const std::uint64_t end = PayloadEnd(layout, file.size());
+    LoadTournament(tournament, payload,
+                   "the payload (" + std::to_string(end - layout.imageSize) + " bytes from offset " +
+                       std::to_string(layout.imageSize) + ") is not a tournament file");
+}
+
+ReleaseReport CheckRelease(std::span<const std::uint8_t> release) {
+    const PeLayout layout = ReadPeLayout(release);
+    if (!layout.Readable()) throw Exception(layout.problem);
+    TTournament tournament;
+    LoadTournamentOrRelease(tournament, release);
+    ReleaseReport report;
+    report.release = true;
+    report.imageSize = layout.imageSize;
+    report.payloadSize = ReleasePayload(release, layout).size();
+    report.signature = layout.certificate;
+    Describe(tournament, report);
+    return report;
+}
+
+ReleaseReport CheckFile(std::span<const std::uint8_t> file) {
+    if (ReadPeLayout(file).Readable()) return CheckRelease(file);
+    TTournament tournament;
+    LoadTournamentOrRelease(tournament, file);
+    ReleaseReport report;
+    report.payloadSize = file.size();
+    Describe(tournament, report);
     return report;
 }
 
 std::string FormatReleaseReport(const ReleaseReport& report) {
-    std::string out = "name: " + report.name + "\n";
+    std::string out = "file: " + std::string(report.release ? "release" : "tournament file") + "\n";
+    out += "name: " + report.name + "\n";
     out += "version: " + report.version + "\n";
-    out += "stub: " + std::to_string(report.imageSize) + " bytes\n";
-    out += "payload: " + std::to_string(report.payloadSize) + " bytes\n";
-    out += "signature: " +
-           (report.signature ? "present (" + std::to_string(report.signature->size) + " bytes at offset " +
-                                   std::to_string(report.signature->offset) + ")"
-                             : std::string("none")) +
-           "\n";
+    if (report.release) {
+        out += "stub: " + std::to_string(report.imageSize) + " bytes\n";
+        out += "payload: " + std::to_string(report.payloadSize) + " bytes\n";
+        out += "signature: " +
+               (report.signature ? "present (" + std::to_string(report.signature->size) + " bytes at offset " +
+                                       std::to_string(report.signature->offset) + ")"
+                                 : std::string("none")) +
+               "\n";
+    } else {
+        out += "size: " + std::to_string(report.payloadSize) + " bytes\n";
+    }
     out += "rounds: " + (report.countOnly ? std::to_string(report.roundTotal) + " (count only)"
                                           : std::to_string(report.rounds)) + "\n";
     out += "pictures: " + std::to_string(report.pictures.size()) + "\n";

@@ -25,19 +25,21 @@ constexpr std::string_view kOverview = R"(trntool: the tournament author's tool
 usage: trntool COMMAND [ARGUMENTS]
 
 commands:
+  build DESCRIPTION.json -o RELEASE.exe [--stub PATH] [--strict]
+                                           pack, make the release and check it, in one step
   pack DESCRIPTION.json -o FILE.trn        build a tournament file from its description
-  dump FILE.trn [--extract DIR]            print a tournament file as its description
+  dump FILE [--extract DIR]                print a tournament file or a release as its description
   deal NUMBER [--fixed PILES] [--json]     show the hands of a deal number
   stats --style S --count N [--seed X]     show how a deal style spreads the suits
   installer FILE.trn -o RELEASE.exe [--stub PATH]
                                            make a release: the installer with the tournament
-  check RELEASE.exe                        tell whether a release carries a readable tournament
+  check FILE                               tell whether a release or a tournament file is readable
 
 'trntool COMMAND --help' explains a command.
 Exit status: 0 done, 1 bad input, 2 wrong usage.
 )";
 
-constexpr std::string_view kPackHelp = R"(usage: trntool pack DESCRIPTION.json -o FILE.trn
+constexpr std::string_view kPackHelp = R"(usage: trntool pack DESCRIPTION.json -o FILE.trn [--strict] [--as-stored]
 
 Builds a tournament file from a description: JSON in UTF-8 whose texts are
 written in code page 1251. Keys (all optional):
@@ -48,27 +50,51 @@ written in code page 1251. Keys (all optional):
   "inOrder"           true: rounds are dealt in order (settings byte 3, bit 20 hex)
   "countOnly", "roundTotal"
                       a tournament that stores only how many rounds it has
-  "rounds"            [{"seats": [three seats]}], a seat being
+  "rounds"            [{"seats": [seat E, seat S, seat W]}], a seat being
                       {"style": 0-5, "reserved": "6 hex digits",
                        "fixed": ["cards of hand 0", "hand 1", "hand 2", "talon"]}
-                      with cards named s7 s8 s9 s10 sJ sQ sK sA, likewise c, d, h
+                      with cards named s7 s8 s9 s10 sJ sQ sK sA, likewise c, d, h;
+                      at most 10 cards in a hand, 2 in the talon, each card once.
+                      Cards not fixed are dealt anew at every play.
   "wallpaper"         {"stretch": "none"|"stretch"|"wall", "center": bool,
                        "shift": 0-65535, "vertical": bool} or {"word": "0x..."}
   "pictures"          [{"slot": 0-11, "kind": "bitmap"|"icon"|"gif"|"jpeg",
                         "file": "picture file"}]; the installer shows slot 8 as
                       its wallpaper and slots 11 and 10 in its dialog
-  "terms"             {"file": "terms.rtf"} or null
+  "terms"             {"file": "terms.rtf"} or null; RTF is stored as it is, plain
+                      text in UTF-8, UTF-16 (with a byte-order mark) or cp1251
+                      as cp1251
 File names are relative to the description's folder. "version", "size" and
-"sha256", which dump adds, are ignored.
+"sha256", which dump adds, and "$schema" are ignored.
+
+Warnings (on stderr; the file is still written): rounds that leave cards to
+chance, styles above 5, pictures far larger than where they are shown, a
+wallpaper that the dialog hides.
+--strict     a warning is an error: nothing is written
+--as-stored  piles that cannot be dealt as written (more cards than a pile
+             holds, a card in two piles) are packed with a warning, for a
+             file from elsewhere that is dumped and packed again
 )";
 
-constexpr std::string_view kDumpHelp = R"(usage: trntool dump FILE.trn [--extract DIR]
+constexpr std::string_view kBuildHelp = R"(usage: trntool build DESCRIPTION.json -o RELEASE.exe [--stub PATH] [--strict]
 
-Prints the tournament file as the description that pack reads, with the body
-version and the size and SHA-256 of every picture and of the terms.
+Packs the description as pack does (with the same warnings), makes the release
+as installer does and checks the release as check does, printing its report.
+Nothing is written unless every step succeeds.
+--stub PATH  the installer stub; by default trnsetup.exe beside trntool.
+--strict     a warning is an error
+)";
+
+constexpr std::string_view kDumpHelp = R"(usage: trntool dump FILE [--extract DIR]
+
+Prints a tournament file, or the tournament a release carries, as the
+description that pack reads, with the body version and the size and SHA-256 of
+every picture and of the terms. A file that cannot be read is refused with the
+check that failed and its offset in the tournament's body.
 --extract DIR  also writes the pictures, the terms and DIR/tournament.json, whose
                "file" entries name them; 'trntool pack DIR/tournament.json'
-               gives back the same file.
+               gives back the same file. Plain-text terms are written as
+               UTF-8, RTF terms as they are.
 )";
 
 constexpr std::string_view kDealHelp = R"(usage: trntool deal NUMBER [--fixed "CARDS|CARDS|CARDS|CARDS"] [--json]
@@ -99,13 +125,21 @@ file must load. A signed stub breaks the rule: sign the release instead.
 --stub PATH  the installer stub; by default trnsetup.exe beside trntool.
 )";
 
-constexpr std::string_view kCheckHelp = R"(usage: trntool check RELEASE.exe
+constexpr std::string_view kCheckHelp = R"(usage: trntool check FILE
 
 Tells whether a release carries a readable tournament: finds the payload behind
 the image as the installer does (up to the Authenticode signature when the
 release is signed) and prints the tournament's name, the signature, rounds,
-pictures and terms, or says why it cannot be read.
+pictures and terms, or says why it cannot be read: which check failed at which
+offset of the tournament's body. A file that is no Windows executable is
+checked as a tournament file.
 )";
+
+// An error is one line, even when a file name in it holds a line break.
+std::string OneLine(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return text;
+}
 
 struct Arguments {
     std::vector<std::string> positional;
@@ -130,7 +164,7 @@ struct Command {
     std::size_t positionals;
     std::string_view positionalName;
     std::vector<OptionRule> options;
-    void (*run)(const Arguments&, std::ostream& out);
+    void (*run)(const Arguments&, std::ostream& out, std::ostream& err);
 };
 
 const OptionRule* FindOption(const Command& command, std::string_view word) {
@@ -190,9 +224,22 @@ std::uint64_t ParseNumber(const std::string& text, std::uint64_t max, const std:
     return value;
 }
 
-void RunPack(const Arguments& args, std::ostream& out) {
+// Packs the description of the arguments, telling its warnings on Err; with
+// --strict a warning fails the command before anything is written.
+std::vector<std::uint8_t> PackWithWarnings(const Arguments& args, std::string_view command, std::ostream& err) {
+    Warnings warnings;
+    std::vector<std::uint8_t> file =
+        PackDescriptionFile(PathFromUtf8(args.positional[0]), warnings, args.Has("--as-stored"));
+    for (const std::string& warning : warnings) err << "trntool " << command << ": warning: " << OneLine(warning) << "\n";
+    if (args.Has("--strict") && !warnings.empty())
+        throw Exception(std::to_string(warnings.size()) + (warnings.size() == 1 ? " warning" : " warnings") +
+                        " and --strict: nothing written");
+    return file;
+}
+
+void RunPack(const Arguments& args, std::ostream& out, std::ostream& err) {
     const fs::path output = PathFromUtf8(Required(args, "--output", "FILE.trn"));
-    const std::vector<std::uint8_t> file = PackDescriptionFile(PathFromUtf8(args.positional[0]));
+    const std::vector<std::uint8_t> file = PackWithWarnings(args, "pack", err);
     WriteFileAtomically(output, file);
     out << "wrote " << PathToUtf8(output) << " (" << file.size() << " bytes)\n";
 }
@@ -220,7 +267,7 @@ void WriteExtracted(const fs::path& folder, const TournamentDump& dump) {
     }
 }
 
-void RunDump(const Arguments& args, std::ostream& out) {
+void RunDump(const Arguments& args, std::ostream& out, std::ostream&) {
     const auto extract = args.Get("--extract");
     if (extract && extract->empty()) throw UsageError("--extract needs a folder");
     const TournamentDump dump = DumpTournamentFile(PathFromUtf8(args.positional[0]), extract.has_value());
@@ -228,7 +275,7 @@ void RunDump(const Arguments& args, std::ostream& out) {
     out << JsonText(dump.description);
 }
 
-void RunDeal(const Arguments& args, std::ostream& out) {
+void RunDeal(const Arguments& args, std::ostream& out, std::ostream&) {
     const auto number = static_cast<std::uint32_t>(ParseNumber(args.positional[0], 0x7FFFFFFF, "the deal number"));
     Hands fixed{};
     if (const auto piles = args.Get("--fixed")) {
@@ -242,7 +289,7 @@ void RunDeal(const Arguments& args, std::ostream& out) {
     out << (args.Has("--json") ? FormatDealJson(deal) : FormatDeal(deal));
 }
 
-void RunStats(const Arguments& args, std::ostream& out) {
+void RunStats(const Arguments& args, std::ostream& out, std::ostream&) {
     const auto style = static_cast<int>(ParseNumber(Required(args, "--style", "S"), 5, "--style"));
     const auto count = static_cast<std::uint32_t>(ParseNumber(Required(args, "--count", "N"), 100000000, "--count"));
     if (count == 0) throw UsageError("--count must be at least 1");
@@ -264,7 +311,7 @@ fs::path StubPath(const Arguments& args) {
     return stub;
 }
 
-void RunInstaller(const Arguments& args, std::ostream& out) {
+void RunInstaller(const Arguments& args, std::ostream& out, std::ostream&) {
     const fs::path output = PathFromUtf8(Required(args, "--output", "RELEASE.exe"));
     const fs::path stubPath = StubPath(args);
     const fs::path tournamentPath = PathFromUtf8(args.positional[0]);
@@ -277,24 +324,43 @@ void RunInstaller(const Arguments& args, std::ostream& out) {
         << " of tournament)\n";
 }
 
-void RunCheck(const Arguments& args, std::ostream& out) {
+// The release is checked in memory before it is written, so that a release
+// that would not install is never left behind.
+void RunBuild(const Arguments& args, std::ostream& out, std::ostream& err) {
+    const fs::path output = PathFromUtf8(Required(args, "--output", "RELEASE.exe"));
+    const fs::path stubPath = StubPath(args);
+    const std::vector<std::uint8_t> tournament = PackWithWarnings(args, "build", err);
+    const std::vector<std::uint8_t> stub = ReadFileBytes(stubPath);
+    const std::vector<std::uint8_t> release =
+        BuildRelease(stub, PathToUtf8(stubPath), tournament, PathToUtf8(PathFromUtf8(args.positional[0])));
+    const std::string report = FormatReleaseReport(CheckRelease(release));
+    WriteFileAtomically(output, release);
+    out << "wrote " << PathToUtf8(output) << " (" << stub.size() << " bytes of installer and " << tournament.size()
+        << " of tournament)\n"
+        << report;
+}
+
+void RunCheck(const Arguments& args, std::ostream& out, std::ostream&) {
     const fs::path path = PathFromUtf8(args.positional[0]);
     const std::vector<std::uint8_t> release = ReadFileBytes(path);
     try {
-        out << FormatReleaseReport(CheckRelease(release));
+        out << FormatReleaseReport(CheckFile(release));
     } catch (const Exception& e) {
         throw Exception(PathToUtf8(path) + ": " + e.Message());
     }
 }
 
-const std::array<Command, 6>& Commands() {
-    static const std::array<Command, 6> commands = {{
-        {"pack", kPackHelp, 1, "DESCRIPTION.json", {{"--output", "-o", true}}, RunPack},
-        {"dump", kDumpHelp, 1, "FILE.trn", {{"--extract", "", true}}, RunDump},
+const std::array<Command, 7>& Commands() {
+    static const std::array<Command, 7> commands = {{
+        {"build", kBuildHelp, 1, "DESCRIPTION.json",
+         {{"--output", "-o", true}, {"--stub", "", true}, {"--strict", "", false}}, RunBuild},
+        {"pack", kPackHelp, 1, "DESCRIPTION.json", {{"--output", "-o", true}, {"--strict", "", false}, {"--as-stored", "", false}},
+         RunPack},
+        {"dump", kDumpHelp, 1, "FILE", {{"--extract", "", true}}, RunDump},
         {"deal", kDealHelp, 1, "NUMBER", {{"--fixed", "", true}, {"--json", "", false}}, RunDeal},
         {"stats", kStatsHelp, 0, "", {{"--style", "", true}, {"--count", "", true}, {"--seed", "", true}}, RunStats},
         {"installer", kInstallerHelp, 1, "FILE.trn", {{"--output", "-o", true}, {"--stub", "", true}}, RunInstaller},
-        {"check", kCheckHelp, 1, "RELEASE.exe", {}, RunCheck},
+        {"check", kCheckHelp, 1, "FILE", {}, RunCheck},
     }};
     return commands;
 }
@@ -307,16 +373,10 @@ const Command* FindCommand(std::string_view name) {
 
 bool IsHelp(std::string_view word) { return word == "--help" || word == "-h"; }
 
-// An error is one line, even when a file name in it holds a line break.
-std::string OneLine(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-    return text;
-}
-
 int RunCommand(const Command& command, std::span<const std::string> words, std::ostream& out, std::ostream& err) {
     const std::string prefix = "trntool " + std::string(command.name) + ": ";
     try {
-        command.run(ParseArguments(command, words), out);
+        command.run(ParseArguments(command, words), out, err);
         return kExitDone;
     } catch (const UsageError& e) {
         err << prefix << OneLine(e.Message()) << " (see 'trntool " << command.name << " --help')\n";

@@ -1,4 +1,4 @@
-// trntool's command line: pack, dump, deal, stats, installer and check.
+// trntool's command line: build, pack, dump, deal, stats, installer and check.
 //
 // Exit status: 0 when the command did its work; 1 for bad input (a file that
 // cannot be read or does not hold what it should, or an output that cannot be
