@@ -1,6 +1,9 @@
 // pack and dump: descriptions become tournament files and back, byte for byte;
 // bad descriptions and damaged files are refused and nothing is written.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "platform/cp1251.h"
 #include "store/scrambler.h"
@@ -224,17 +227,17 @@ TEST_F(PackDump, Version10FileDumpsAsItsGoldenDescription) {
     EXPECT_EQ(RunTrntool({"dump", Utf8(repacked)}).out, expected);
 }
 
-// Each description holds one fault; pack names it and writes nothing.
-TEST_F(PackDump, BadDescriptionsAreRefusedWithTheirFault) {
-    fs::copy_file(Fixture("tiny.gif"), Temp("tiny.gif"));
-    fs::copy_file(Fixture("tiny.jpg"), Temp("tiny.jpg"));
+struct BadDescription {
+    const char* what;
+    std::string json;
+    const char* error;
+};
+
+// Each description holds one fault, beside the pictures tiny.gif and tiny.jpg.
+std::vector<BadDescription> BadDescriptions() {
     const std::string seat = R"({"style": 1, "fixed": ["", "", "", ""]})";
     const std::string picture = R"({"slot": 8, "kind": "jpeg", "file": "tiny.jpg"})";
-    const struct {
-        const char* what;
-        std::string json;
-        const char* error;
-    } cases[] = {
+    return {
         {"unknown card", R"({"rounds": [{"seats": [)" + seat + "," + seat +
                              R"(, {"style": 1, "fixed": ["s7 x9", "", "", ""]}]}]})",
          "round 1, seat W, hand 0 (rounds[0].seats[2].fixed[0]): unknown card name 'x9'"},
@@ -248,6 +251,13 @@ TEST_F(PackDump, BadDescriptionsAreRefusedWithTheirFault) {
          "round 1 (rounds[0].seats): expected 3 entries, found 2"},
         {"three piles", R"({"rounds": [{"seats": [{"fixed": ["", "", ""]},)" + seat + "," + seat + "]}]}",
          "round 1, seat E (rounds[0].seats[0].fixed): expected 4 entries, found 3"},
+        {"deal out of range", R"({"rounds": [{"seats": [{"deal": 2147483648},)" + seat + "," + seat + "]}]}",
+         "round 1, seat E (rounds[0].seats[0].deal): 2147483648 is not a deal number (0 to 2147483647)"},
+        {"style against the deal", R"({"rounds": [{"seats": [{"style": 3, "deal": 7},)" + seat + "," + seat + "]}]}",
+         "round 1, seat E (rounds[0].seats[0].style): deal 7 is dealt in style 2 (7 mod 5); give that style or "
+         "leave \"style\" out"},
+        {"drawn style with a deal", R"({"rounds": [{"seats": [{"style": 5, "deal": 0},)" + seat + "," + seat + "]}]}",
+         "round 1, seat E (rounds[0].seats[0].style): deal 0 is dealt in style 0 (0 mod 5)"},
         {"settings too short", R"({"settings": "00"})", "settings: expected 72 hex digits, found 2 characters"},
         {"settings not hex", R"({"settings": "zz)" + std::string(70, '0') + R"("})", "settings: 'zz"},
         {"reserved too long", R"({"rounds": [{"seats": [{"reserved": "0000000"},)" + seat + "," + seat + "]}]}",
@@ -282,8 +292,14 @@ TEST_F(PackDump, BadDescriptionsAreRefusedWithTheirFault) {
         {"not UTF-8", "{\"name\": \"\xCA\xF3\xE1\xEE\xEA\"}", "not valid JSON: "},
         {"top level array", R"([])", "expected an object"},
     };
+}
+
+// pack names the fault and writes nothing.
+TEST_F(PackDump, BadDescriptionsAreRefusedWithTheirFault) {
+    fs::copy_file(Fixture("tiny.gif"), Temp("tiny.gif"));
+    fs::copy_file(Fixture("tiny.jpg"), Temp("tiny.jpg"));
     const fs::path out = Temp("out.trn");
-    for (const auto& c : cases) {
+    for (const BadDescription& c : BadDescriptions()) {
         SCOPED_TRACE(c.what);
         const fs::path description = Temp("bad.json");
         WriteFileAtomically(description, c.json);
@@ -295,6 +311,99 @@ TEST_F(PackDump, BadDescriptionsAreRefusedWithTheirFault) {
         EXPECT_FALSE(fs::exists(out));
     }
     EXPECT_EQ(FilesLeft().size(), 3u);  // the description and the two pictures: no partial output
+}
+
+// The validator's verdict on each description: "valid", "invalid MESSAGE" or
+// "unreadable" (not JSON in UTF-8), one line each.
+constexpr const char* kValidator = R"(import json, sys, jsonschema
+schema = json.load(open(sys.argv[1], encoding="utf-8"))
+jsonschema.Draft202012Validator.check_schema(schema)
+validator = jsonschema.Draft202012Validator(schema)
+for path in sys.argv[2:]:
+    try:
+        with open(path, "rb") as f:
+            instance = json.loads(f.read().decode("utf-8"))
+    except ValueError:
+        print("unreadable")
+        continue
+    errors = sorted(validator.iter_errors(instance), key=str)
+    print("valid" if not errors else "invalid " + errors[0].message.replace("\n", " "))
+)";
+
+// What trntool schema prints, checked by a real validator (python3-jsonschema):
+// the sample, the fixtures and an extracted dump pass it, and whatever passes
+// it packs; every broken description fails it, but for the faults that only
+// pack can see.
+TEST_F(PackDump, SchemaAcceptsOnlyWhatPackAccepts) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the schema is validated in the native build, where python3-jsonschema runs";
+#else
+    if (std::system("python3 -c 'import jsonschema' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no JSON Schema validator: python3 -c 'import jsonschema' fails "
+                        "(scripts/setup.sh installs Debian's python3-jsonschema)";
+    const ToolRun schema = RunTrntool({"schema"});
+    ASSERT_EQ(schema.status, kExitDone) << schema.err;
+    WriteFileAtomically(Temp("tournament.schema.json"), schema.out);
+    WriteFileAtomically(Temp("validate.py"), std::string(kValidator));
+    fs::copy_file(Fixture("tiny.gif"), Temp("tiny.gif"));
+    fs::copy_file(Fixture("tiny.jpg"), Temp("tiny.jpg"));
+
+    const fs::path packed = PackFixture(Example("tournament.json"), "cup.trn");
+    ASSERT_EQ(RunTrntool({"dump", Utf8(packed), "--extract", Utf8(Temp("extracted"))}).status, kExitDone);
+
+    struct Case {
+        std::string what;
+        fs::path description;
+        bool packs;
+    };
+    std::vector<Case> cases = {
+        {"the sample", Example("tournament.json"), true},
+        {"full fixture", Fixture("full.json"), true},
+        {"count-only fixture", Fixture("count-only.json"), true},
+        {"extracted dump", Temp("extracted") / "tournament.json", true},
+    };
+    std::vector<BadDescription> broken = BadDescriptions();
+    const auto round = [](const std::string& fixed) {
+        const std::string open = R"({"fixed": ["", "", "", ""]})";
+        return R"({"rounds": [{"seats": [{"fixed": )" + fixed + "}, " + open + ", " + open + "]}]}";
+    };
+    broken.push_back({"11 cards in a hand", round(R"(["s7 s8 s9 s10 sJ sQ sK sA c7 c8 c9", "", "", ""])"), ""});
+    broken.push_back({"3 cards in the talon", round(R"(["", "", "", "h7 h8 h9"])"), ""});
+    for (std::size_t i = 0; i < broken.size(); ++i) {
+        const fs::path file = Temp("broken-" + std::to_string(i) + ".json");
+        WriteFileAtomically(file, broken[i].json);
+        cases.push_back({broken[i].what, file, false});
+    }
+
+    std::string command = "python3 '" + Utf8(Temp("validate.py")) + "' '" + Utf8(Temp("tournament.schema.json")) + "'";
+    for (const Case& c : cases) command += " '" + Utf8(c.description) + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string verdicts;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) verdicts.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0) << verdicts;
+    std::istringstream lines(verdicts);
+
+    // Faults in the files a description names, a card named twice in one pile,
+    // and a style that is not its pinned deal's.
+    const std::set<std::string> onlyPackSees = {"card twice", "picture file missing", "picture of another kind",
+                                                "terms file missing", "style against the deal",
+                                                "drawn style with a deal"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string verdict;
+        ASSERT_TRUE(std::getline(lines, verdict));
+        const bool valid = verdict == "valid";
+        const bool packs = RunTrntool({"pack", Utf8(c.description), "-o", Utf8(Temp("out.trn"))}).status == kExitDone;
+        EXPECT_EQ(packs, c.packs);
+        if (c.packs) {
+            EXPECT_TRUE(valid) << verdict;
+        } else {
+            EXPECT_EQ(valid, onlyPackSees.contains(c.what)) << verdict;
+        }
+    }
+#endif
 }
 
 // The 32 cards of deal 0 as a seat's fixed piles: nothing is left to chance.
@@ -336,6 +445,67 @@ TEST_F(PackDump, PilesThatCannotBeDealtAreRefused) {
         EXPECT_EQ(run.err, "trntool pack: " + Utf8(description) + ": " + c.error + "\n");
         EXPECT_FALSE(fs::exists(out));
     }
+}
+
+// A seat's "deal": N stores the piles that 'trntool deal N --json' shows (dealt
+// from the seat's "fixed" as --fixed deals them) and the deal's style, so that
+// nothing of the round is left to chance.
+TEST_F(PackDump, PinnedDealIsTheDealOfItsNumber) {
+    const struct {
+        std::string seat;
+        std::vector<std::string> deal;  // the trntool deal command that shows the same piles
+    } cases[] = {
+        {R"({"deal": 0})", {"deal", "0"}},
+        {R"({"deal": 2147483647, "reserved": "0a0b0c"})", {"deal", "2147483647"}},
+        {R"({"style": 2, "deal": 7, "fixed": ["s7 s8 s9 s10 sJ sQ sK sA", "", "", "hA"]})",
+         {"deal", "7", "--fixed", "s7 s8 s9 s10 sJ sQ sK sA|||hA"}},
+        {R"({"deal": 1234, "fixed": ["", "", "dA", "c7"]})", {"deal", "1234", "--fixed", "||dA|c7"}},
+    };
+    const fs::path description = Temp("pinned.json");
+    const fs::path out = Temp("pinned.trn");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seat);
+        WriteFileAtomically(description, R"({"rounds": [)" + Round(c.seat, c.seat, c.seat) + "]}");
+        const ToolRun pack = RunTrntool({"pack", Utf8(description), "-o", Utf8(out), "--strict"});
+        ASSERT_EQ(pack.status, kExitDone) << pack.err;
+        EXPECT_EQ(pack.err, "");  // no cards left to chance
+
+        std::vector<std::string> dealJson = c.deal;
+        dealJson.push_back("--json");
+        const ToolRun dealt = RunTrntool(dealJson);
+        ASSERT_EQ(dealt.status, kExitDone) << dealt.err;
+        const Json deal = Json::parse(dealt.out);
+        const Json dumped = DumpTournamentFile(out, false).description;
+        for (const Json& seat : dumped["rounds"][0]["seats"]) {
+            EXPECT_EQ(seat["fixed"], deal["hands"]);
+            EXPECT_EQ(seat["style"], deal["style"]);
+        }
+        EXPECT_EQ(dumped["rounds"][0]["seats"][0]["reserved"], Json::parse(c.seat).value("reserved", "000000"));
+    }
+}
+
+// The worked example of docs/tournament-format.md packs, beside the sample's
+// pictures, with the warnings the document shows.
+TEST_F(PackDump, WorkedExampleOfTheFormatPacksAsShown) {
+    const std::vector<std::uint8_t> bytes = Bytes(Example("../docs/tournament-format.md"));
+    const std::string doc(bytes.begin(), bytes.end());
+    const std::size_t example = doc.find("## A worked example");
+    ASSERT_NE(example, std::string::npos);
+    const auto block = [&](const std::string& opening) {
+        const std::size_t start = doc.find(opening, example);
+        EXPECT_NE(start, std::string::npos) << opening;
+        const std::size_t body = doc.find('\n', start) + 1;
+        return doc.substr(body, doc.find("```", body) - body);
+    };
+    for (const char* picture : {"wallpaper.jpg", "banner.bmp", "suits.gif"})
+        fs::copy_file(Example(picture), Temp(picture));
+    WriteFileAtomically(Temp("terms.txt"), std::string("Раунд 1 задан полностью; раунды 2 и 3 сдаются заново.\n"));
+    WriteFileAtomically(Temp("spring.json"), block("```json"));
+
+    const ToolRun run = RunTrntool({"pack", Utf8(Temp("spring.json")), "-o", Utf8(Temp("spring.trn"))});
+    ASSERT_EQ(run.status, kExitDone) << run.err;
+    const std::string shown = block("$ trntool pack spring.json");
+    EXPECT_EQ(shown.substr(0, shown.find("wrote ")), run.err);
 }
 
 // A picture of Width x Height pixels as a 24-bit Windows bitmap file.

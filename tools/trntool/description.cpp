@@ -10,9 +10,11 @@
 #include <utility>
 #include <string_view>
 
+#include "deal/dealer.h"
 #include "platform/cp1251.h"
 #include "platform/exceptions.h"
 #include "tools/trntool/card_text.h"
+#include "tools/trntool/deals.h"
 #include "tools/trntool/release.h"
 #include "tools/trntool/sha256.h"
 #include "tools/trntool/terms_text.h"
@@ -272,8 +274,24 @@ void CheckPiles(const Field& seat, const Hands& piles, Warnings& warnings, bool 
                           " and in " + std::string(kPileNames[b]));
 }
 
+// A pinned deal: the 32 cards of a deal number, dealt from the seat's fixed
+// piles as 'trntool deal N --fixed' deals them, become the seat's piles, so
+// that the round is the same at every play. The style is the deal's own.
+void PinDeal(const Field& seat, SeatRecord& record) {
+    const Field deal = seat["deal"];
+    const auto number = static_cast<std::uint32_t>(deal.Integer(0, 0x7FFFFFFF, "a deal number"));
+    const auto style = static_cast<std::uint8_t>(number % 5);
+    if (!seat.Has("style")) {
+        record.Style = style;
+    } else if (record.Style == kRandomStyle || record.Style % 5 != style) {
+        seat["style"].Fail("deal " + std::to_string(number) + " is dealt in style " + std::to_string(style) + " (" +
+                           std::to_string(number) + " mod 5); give that style or leave \"style\" out");
+    }
+    record.Fixed = DealOfNumber(number, record.Fixed).hands;
+}
+
 SeatRecord ReadSeat(const Field& seat, Warnings& warnings, bool asStored) {
-    seat.ExpectObject({"style", "reserved", "fixed"});
+    seat.ExpectObject({"style", "reserved", "fixed", "deal"});
     SeatRecord record;
     if (seat.Has("style")) {
         const Field style = seat["style"];
@@ -300,6 +318,7 @@ SeatRecord ReadSeat(const Field& seat, Warnings& warnings, bool asStored) {
         }
     }
     CheckPiles(seat, record.Fixed, warnings, asStored);
+    if (seat.Has("deal")) PinDeal(seat, record);
     return record;
 }
 

@@ -11,7 +11,9 @@
 //   inOrder                       the round-order bit (byte 3, bit 20 hex), applied over settings
 //   countOnly, roundTotal         a tournament that stores only how many rounds it has
 //   rounds                        [{"seats": [3 x {"style": 0-255, "reserved": "6 hex digits",
-//                                   "fixed": [4 card lists: hand 0, hand 1, hand 2, talon]}]}]
+//                                   "fixed": [4 card lists: hand 0, hand 1, hand 2, talon],
+//                                   "deal": 0-2147483647}]}]; "deal" stores that deal's 32 cards,
+//                                   dealt from "fixed", as the fixed piles (dump shows the piles)
 //   wallpaper                     {"stretch": "none"|"stretch"|"wall"|0-255, "center": bool,
 //                                  "shift": 0-65535, "vertical": bool} or {"word": "0x..."}
 //   pictures                      [{"slot": 0-11, "kind": "bitmap"|"icon"|"gif"|"jpeg", "file": path}]

@@ -13,6 +13,7 @@
 #include "tools/trntool/deals.h"
 #include "tools/trntool/description.h"
 #include "tools/trntool/release.h"
+#include "tools/trntool/schema.h"
 #include "tools/trntool/tool_files.h"
 
 namespace kordalia::trntool {
@@ -34,6 +35,7 @@ commands:
   installer FILE.trn -o RELEASE.exe [--stub PATH]
                                            make a release: the installer with the tournament
   check FILE                               tell whether a release or a tournament file is readable
+  schema                                   print the JSON Schema of a description
 
 'trntool COMMAND --help' explains a command.
 Exit status: 0 done, 1 bad input, 2 wrong usage.
@@ -52,10 +54,14 @@ written in code page 1251. Keys (all optional):
                       a tournament that stores only how many rounds it has
   "rounds"            [{"seats": [seat E, seat S, seat W]}], a seat being
                       {"style": 0-5, "reserved": "6 hex digits",
-                       "fixed": ["cards of hand 0", "hand 1", "hand 2", "talon"]}
+                       "fixed": ["cards of hand 0", "hand 1", "hand 2", "talon"],
+                       "deal": NUMBER}
                       with cards named s7 s8 s9 s10 sJ sQ sK sA, likewise c, d, h;
                       at most 10 cards in a hand, 2 in the talon, each card once.
-                      Cards not fixed are dealt anew at every play.
+                      Cards not fixed are dealt anew at every play. "deal" pins
+                      a deal: its 32 cards as 'trntool deal NUMBER' shows them
+                      (dealt from "fixed", when given) become the fixed piles,
+                      and the style is NUMBER mod 5.
   "wallpaper"         {"stretch": "none"|"stretch"|"wall", "center": bool,
                        "shift": 0-65535, "vertical": bool} or {"word": "0x..."}
   "pictures"          [{"slot": 0-11, "kind": "bitmap"|"icon"|"gif"|"jpeg",
@@ -65,7 +71,8 @@ written in code page 1251. Keys (all optional):
                       text in UTF-8, UTF-16 (with a byte-order mark) or cp1251
                       as cp1251
 File names are relative to the description's folder. "version", "size" and
-"sha256", which dump adds, and "$schema" are ignored.
+"sha256", which dump adds, and "$schema" are ignored. The format is described
+in docs/tournament-format.md; 'trntool schema' prints its JSON Schema.
 
 Warnings (on stderr; the file is still written): rounds that leave cards to
 chance, styles above 5, pictures far larger than where they are shown, a
@@ -103,7 +110,9 @@ Shows the deal of a deal number (0 to 2147483647; its style is NUMBER mod 5):
 three hands of ten cards and a talon of two, cards in ascending order.
 --fixed  cards each pile starts from: hand 0, hand 1, hand 2 and the talon,
          separated by "|", e.g. --fixed "sA sK|||hA"
---json   prints {"number", "style", "hands", "masks"} instead
+--json   prints {"number", "style", "hands", "masks"} instead; "hands" are the
+         piles as a seat's "fixed" takes them, and a seat's "deal": NUMBER
+         stores exactly these piles
 )";
 
 constexpr std::string_view kStatsHelp = R"(usage: trntool stats --style S --count N [--seed X]
@@ -133,6 +142,16 @@ release is signed) and prints the tournament's name, the signature, rounds,
 pictures and terms, or says why it cannot be read: which check failed at which
 offset of the tournament's body. A file that is no Windows executable is
 checked as a tournament file.
+)";
+
+constexpr std::string_view kSchemaHelp = R"(usage: trntool schema
+
+Prints the JSON Schema (draft 2020-12) of a description. Saved beside the
+description and named in it as "$schema": "tournament.schema.json", it lets an
+editor complete and check the description as it is typed; pack ignores the
+"$schema" key. The schema cannot see what only the files tell (a missing
+picture, a picture of another kind) nor a card fixed in two piles of a seat:
+pack checks those. The format is described in docs/tournament-format.md.
 )";
 
 // An error is one line, even when a file name in it holds a line break.
@@ -350,8 +369,10 @@ void RunCheck(const Arguments& args, std::ostream& out, std::ostream&) {
     }
 }
 
-const std::array<Command, 7>& Commands() {
-    static const std::array<Command, 7> commands = {{
+void RunSchema(const Arguments&, std::ostream& out, std::ostream&) { out << JsonText(DescriptionSchema()); }
+
+const std::array<Command, 8>& Commands() {
+    static const std::array<Command, 8> commands = {{
         {"build", kBuildHelp, 1, "DESCRIPTION.json",
          {{"--output", "-o", true}, {"--stub", "", true}, {"--strict", "", false}}, RunBuild},
         {"pack", kPackHelp, 1, "DESCRIPTION.json", {{"--output", "-o", true}, {"--strict", "", false}, {"--as-stored", "", false}},
@@ -361,6 +382,7 @@ const std::array<Command, 7>& Commands() {
         {"stats", kStatsHelp, 0, "", {{"--style", "", true}, {"--count", "", true}, {"--seed", "", true}}, RunStats},
         {"installer", kInstallerHelp, 1, "FILE.trn", {{"--output", "-o", true}, {"--stub", "", true}}, RunInstaller},
         {"check", kCheckHelp, 1, "FILE", {}, RunCheck},
+        {"schema", kSchemaHelp, 0, "", {}, RunSchema},
     }};
     return commands;
 }
