@@ -52,10 +52,15 @@ TScaleForm::TScaleForm() : TForm("ScaleForm", TBorderStyle::bsNone) {
     TPage& scale = NB->AddPage("Scale");
     ScaleText = MakeLabel(&scale, "ScaleText", "Ждите. Идет загрузка..."_cp, 16, clBlack);
     ScaleText->SetBounds(4, 56, 469, 24);
+    ScaleBar = std::make_unique<TProgressBar>(&scale, "ScaleBar");
+    ScaleBar->SetBounds(40, 96, 398, 18);
+    ScaleBar->Hide();
 
     TPage& start = NB->AddPage("Start");
     Button2 = MakeButton(&start, "Button2", "Продолжить"_cp, 224, 123, [this] { Button2Click(); });
     Button3 = MakeButton(&start, "Button3", "Выход"_cp, 352, 123, [this] { Button1Click(); });
+    Button2->Default = true;
+    Button3->Cancel = true;
     B1Panel = std::make_unique<TPanel>(&start, "B1Panel");
     B1Panel->SetBounds(6, 122, 210, 44);
     B1Panel->SetBorderWidth(3);
@@ -100,12 +105,16 @@ TScaleForm::TScaleForm() : TForm("ScaleForm", TBorderStyle::bsNone) {
     Label5->BringToFront();  // it overlaps the first line's label and is drawn over it
     btKordalia = MakeButton(&ended, "btKordalia", "Да"_cp, 228, 123, [this] { btKordaliaClick(); });
     Button7 = MakeButton(&ended, "Button7", "Нет"_cp, 352, 123, [this] { Button1Click(); });
+    btKordalia->Default = true;
+    Button7->Cancel = true;
 
     TPage& error = NB->AddPage("Error");
     ErrorText = MakeLabel(&error, "ErrorText", "Ошибка"_cp, 13, clRed);
     ErrorText->SetBounds(4, 20, 469, 77);
     ErrorText->WordWrap = true;
     Button4 = MakeButton(&error, "Button4", "Выход"_cp, 352, 123, [this] { Button1Click(); });
+    Button4->Default = true;
+    Button4->Cancel = true;
 
     TPage& yn = NB->AddPage("YN");
     Label1 = MakeLabel(&yn, "Label1",
@@ -114,11 +123,21 @@ TScaleForm::TScaleForm() : TForm("ScaleForm", TBorderStyle::bsNone) {
     Label1->WordWrap = true;
     Button5 = MakeButton(&yn, "Button5", "Да"_cp, 228, 123, [this] { Button5Click(); });
     Button6 = MakeButton(&yn, "Button6", "Нет"_cp, 352, 123, [this] { Button1Click(); });
+    Button5->Default = true;
+    Button6->Cancel = true;
 
     NB->SetPageIndex(kPageError);
+
+    ScaleToScreen(WindowPixelsPerInch(Handle()));
+    OnPixelsPerInchChanged = [this](int ppi) { ScaleToScreen(ppi); };
 }
 
 TScaleForm::~TScaleForm() = default;
+
+void TScaleForm::ScaleToScreen(int ppi) {
+    const TRect work = ScreenWorkArea();
+    ScaleTo(FitScale(kClientWidth, kClientHeight, ppi, work.Width(), work.Height()));
+}
 
 void TScaleForm::Button2Click() {
     if (OnContinue) OnContinue();

@@ -31,11 +31,16 @@ public:
     // "Да" on page Ended: the game starts and the program ends.
     void btKordaliaClick();
 
+    // Scales the dialog to the pixels per inch, or less where it would not
+    // fit the screen's work area otherwise.
+    void ScaleToScreen(int ppi);
+
     // The frame and the notebook.
     std::unique_ptr<TPanel> Panel1, Panel2;
     std::unique_ptr<TNotebook> NB;
-    // Page Scale.
+    // Page Scale; the bar shows only while a long step runs.
     std::unique_ptr<TLabel> ScaleText;
+    std::unique_ptr<TProgressBar> ScaleBar;
     // Page Start.
     std::unique_ptr<TButton> Button2, Button3;
     std::unique_ptr<TPanel> B1Panel, Panel3;

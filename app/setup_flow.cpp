@@ -1,6 +1,7 @@
 #include "app/setup_flow.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,31 @@ std::optional<PayloadPlace> PayloadIn(const FilePath& executable, std::uint64_t 
     if (!mapped) return fileSize == 0 ? std::nullopt : std::optional(PayloadPlace{0, fileSize});
     return LocatePayload(ReadPeLayout(mapped->Bytes()), mapped->Bytes());
 }
+
+// Tells the view how far a long step has gone once the step has run long
+// enough to be noticed, and takes the bar away when the step ends, however
+// it ends.
+class StepProgress {
+public:
+    StepProgress(SetupView& view, SetupSystem& system) : FView(view), FSystem(system), FStart(system.Milliseconds()) {}
+    ~StepProgress() {
+        if (FShown) FView.HideProgress();
+    }
+    StepProgress(const StepProgress&) = delete;
+    StepProgress& operator=(const StepProgress&) = delete;
+
+    void operator()(std::uint64_t done, std::uint64_t total) {
+        if (!FShown && FSystem.Milliseconds() - FStart <= kQuickStepMs) return;
+        FShown = true;
+        FView.ShowProgress(done, total);
+    }
+
+private:
+    SetupView& FView;
+    SetupSystem& FSystem;
+    const std::uint64_t FStart;
+    bool FShown = false;
+};
 
 }  // namespace
 
@@ -92,25 +118,34 @@ std::unique_ptr<HeldFile> TSetupFlow::CopyPayload(const FilePath& executable, bo
         return nullptr;
     }
     const std::uint64_t end = std::min(place->end, source->Size());
-    std::vector<std::uint8_t> piece(
-        static_cast<std::size_t>(std::min<std::uint64_t>(end - std::min(place->begin, end), kCopyPiece)));
-    for (std::uint64_t at = place->begin; at < end;) {
-        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, piece.size()));
-        const std::span<std::uint8_t> bytes(piece.data(), size);
-        try {
-            source->ReadAt(at, bytes);
-        } catch (const std::exception&) {
-            FView.ShowError(std::string(kOpenError), executable);
-            return nullptr;
+    const std::uint64_t begin = std::min(place->begin, end);
+    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(end - begin, kCopyPiece)));
+    std::optional<FilePath> unreadOrUnwritten;  // the file page Error names
+    {
+        StepProgress progress(FView, FSystem);
+        for (std::uint64_t at = begin; at < end;) {
+            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, piece.size()));
+            const std::span<std::uint8_t> bytes(piece.data(), size);
+            try {
+                source->ReadAt(at, bytes);
+            } catch (const std::exception&) {
+                unreadOrUnwritten = executable;
+                break;
+            }
+            try {
+                target->Write(bytes);
+            } catch (const std::exception&) {
+                // A full disk: the partial file goes with the holder.
+                unreadOrUnwritten = target->Path();
+                break;
+            }
+            at += size;
+            progress(at - begin, end - begin);
         }
-        try {
-            target->Write(bytes);
-        } catch (const std::exception&) {
-            // A full disk: the partial file goes with the holder.
-            FView.ShowError(std::string(kOpenError), target->Path());
-            return nullptr;
-        }
-        at += size;
+    }
+    if (unreadOrUnwritten) {
+        FView.ShowError(std::string(kOpenError), *unreadOrUnwritten);
+        return nullptr;
     }
     failed = false;
     return target;
@@ -188,7 +223,10 @@ void TSetupFlow::CopyTournament() {
     FView.SetScaleText(std::string(kCopying));
     FView.ShowPage(kPageScale);
     try {
-        FTournament->SaveToFile(FTargetFile);
+        {
+            StepProgress progress(FView, FSystem);
+            FTournament->SaveToFile(FTargetFile, std::ref(progress));
+        }
         FTournament->RecordInstalled(FSystem.Store());
         FSystem.Beep();
         FView.HideSetupWindow();

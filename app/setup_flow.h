@@ -22,6 +22,10 @@ enum ScalePage : int { kPageScale = 0, kPageStart = 1, kPageEnded = 2, kPageErro
 // Where the game's download page is; the not-installed message ends with it.
 inline constexpr char kDownloadAddress[] = "http://www.kordalia.example/";
 
+// A step (the payload's extraction, the copy) that runs longer than this
+// shows its progress; a quicker one is over before a bar could be read.
+inline constexpr std::uint64_t kQuickStepMs = 333;
+
 // The message shown when the game's folder is not known or does not exist.
 std::string NotInstalledMessage();
 
@@ -54,6 +58,13 @@ public:
     // The terms panel hidden, the setup window without input; the dialog shown.
     virtual void HideTerms() = 0;
     virtual void HideSetupWindow() = 0;
+    // A long step has done Done of its Total bytes: page Scale shows it as a
+    // bar under its text, and the windows are painted while the step runs;
+    // input to them waits.
+    virtual void ShowProgress(std::uint64_t done, std::uint64_t total) = 0;
+    // The long step is over: page Scale without its bar; what was pressed
+    // while it ran is dropped, not taken as pressed now.
+    virtual void HideProgress() = 0;
     // Closes the dialog, which ends the program.
     virtual void CloseDialog() = 0;
     // Ends the program.
@@ -75,6 +86,8 @@ public:
     virtual void Beep() = 0;
     // Starts "kordalia.exe" of the game folder, without arguments; a failure is ignored.
     virtual void StartGame(const FilePath& gameFolder) = 0;
+    // A clock that only goes forward, in milliseconds: how long a step has run.
+    virtual std::uint64_t Milliseconds() = 0;
 };
 
 class TSetupFlow {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "app/buttons.h"
 #include "controls/drawing.h"
 #include "platform/cp1251.h"
@@ -19,7 +21,8 @@ namespace {
 
 constexpr int kDesignClientWidth = 688;
 constexpr int kDesignClientHeight = 453;
-constexpr int kDesignPixelsPerInch = 96;
+constexpr int kTermsWidth = 617;
+constexpr int kTermsHeight = 373;
 
 // A picture of the tournament, or none when the slot is empty or its data
 // cannot be decoded (the installation does not need it).
@@ -39,7 +42,11 @@ public:
     void ShowPage(int index) override {
         FDialog.NB->SetPageIndex(index);
         FDialog.ShowForm();
+        FocusShownPage();
         FDialog.Repaint();
+        // What the page uncovers of the setup window too (the terms panel it
+        // replaces), before a long step can hold the message loop.
+        Application().ProcessPaintMessages();
     }
 
     // The text and the path meet here, in UTF-16: the path keeps every character.
@@ -47,6 +54,7 @@ public:
         FDialog.NB->SetPageIndex(kPageError);
         FDialog.ErrorText->SetWideCaption(WideFromCp1251(text) + path.Native());
         FDialog.ShowForm();
+        FocusShownPage();
         FDialog.Repaint();
     }
 
@@ -81,9 +89,12 @@ public:
     bool TermsShown() const override { return FSetup.CommP->Visible(); }
 
     void ShowTerms() override {
-        CenterControl(*FSetup.CommP, FSetup);
+        FSetup.PlaceTerms();
         FSetup.SetEnabled(true);
         FSetup.CommP->Show();
+        // The setup window takes the keyboard before the dialog goes, so
+        // that the system does not hand it to another program.
+        FSetup.FocusIn(*FSetup.CommP);
         FDialog.HideForm();
     }
 
@@ -91,13 +102,29 @@ public:
         FSetup.SetEnabled(false);
         FSetup.CommP->Hide();
         FDialog.ShowForm();
+        FocusShownPage();
     }
 
     void HideSetupWindow() override { FSetup.HideForm(); }
+
+    void ShowProgress(std::uint64_t done, std::uint64_t total) override {
+        FDialog.ScaleBar->SetProgress(done, total);
+        FDialog.ScaleBar->Show();
+        Application().ProcessPaintMessages();
+    }
+
+    void HideProgress() override {
+        FDialog.ScaleBar->Hide();
+        FDialog.ScaleBar->SetProgress(0, 0);
+        Application().DiscardInput();
+    }
     void CloseDialog() override { FDialog.Close(); }
     void Terminate() override { Application().Terminate(); }
 
 private:
+    // The keyboard goes to the default button of the dialog's page.
+    void FocusShownPage() { FDialog.FocusIn(FDialog.NB->Page(FDialog.NB->PageIndex())); }
+
     TScaleForm& FDialog;
     TSetupForm& FSetup;
 };
@@ -109,6 +136,7 @@ public:
     SettingsStore& Store() override { return CipherReg(); }
     void Beep() override { MessageBeep(0); }
     void StartGame(const FilePath& gameFolder) override { kordalia::StartGame(gameFolder); }
+    std::uint64_t Milliseconds() override { return GetTickCount64(); }
 };
 
 }  // namespace
@@ -175,7 +203,7 @@ TSetupForm::TSetupForm(TScaleForm& dialog)
     RunLabel1->SetActive(true);
 
     CommP = std::make_unique<TPanel>(this, "CommP");
-    CommP->SetBounds(16, 8, 617, 373);
+    CommP->SetBounds(16, 8, kTermsWidth, kTermsHeight);
     CommP->SetBorderWidth(6);
     CommP->Hide();
     CommP1 = std::make_unique<TPanel>(CommP.get(), "CommP1");
@@ -194,9 +222,14 @@ TSetupForm::TSetupForm(TScaleForm& dialog)
     RComm->SetBounds(7, 31, 587, 274);
     Button2 = MakeButton(CommP1.get(), "Button2", "Согласен"_cp, 344, 311, [this] { Button2Click(); });
     Button3 = MakeButton(CommP1.get(), "Button3", "Не согласен"_cp, 472, 311, [this] { Button3Click(); });
+    Button2->Default = true;
+    Button3->Cancel = true;
 
-    const int ppi = ScreenPixelsPerInch();
-    if (ppi > 0 && ppi != kDesignPixelsPerInch) ScaleBy(ppi, kDesignPixelsPerInch);
+    ScaleToScreen(WindowPixelsPerInch(Handle()));
+    OnPixelsPerInchChanged = [this](int ppi) {
+        ScaleToScreen(ppi);
+        if (CommP->Visible()) PlaceTerms();
+    };
 
     FDialog.OnContinue = [this] { FFlow->ContinueSetup(); };
     FDialog.OnInstallAgain = [this] { FFlow->CopyTournament(); };
@@ -222,6 +255,34 @@ void TSetupForm::FormClose(TCloseAction& action) {
 void TSetupForm::Button2Click() { FFlow->ContinueSetup(); }
 
 void TSetupForm::Button3Click() { FDialog.Close(); }
+
+void TSetupForm::ScaleToScreen(int ppi) { ScaleTo({ppi, kDesignPixelsPerInch}); }
+
+void TSetupForm::PlaceTerms() {
+    // The work area in the window's coordinates, down to the banner.
+    const TRect work = ScreenWorkArea();
+    POINT topLeft{work.Left, work.Top}, bottomRight{work.Right, work.Bottom};
+    ScreenToClient(Handle(), &topLeft);
+    ScreenToClient(Handle(), &bottomRight);
+    const TRect room{std::max<int>(topLeft.x, 0), std::max<int>(topLeft.y, 0),
+                     std::min<int>(bottomRight.x, ClientWidth()),
+                     std::min<int>(bottomRight.y, RunString->Visible() ? RunString->Top() : ClientHeight())};
+
+    // The terms box gives up (or takes back) what the panel loses against its
+    // scaled size; the buttons keep their places at the bottom right.
+    const TScale scale = Scale();
+    const int width = std::min(MulDiv(kTermsWidth, scale.M, scale.D), room.Width());
+    const int height = std::min(MulDiv(kTermsHeight, scale.M, scale.D), room.Height());
+    const int dw = width - CommP->Width(), dh = height - CommP->Height();
+    CommP->SetBounds(CommP->Left(), CommP->Top(), width, height);
+    RComm->SetBounds(RComm->Left(), RComm->Top(), RComm->Width() + dw, RComm->Height() + dh);
+    for (TButton* button : {Button2.get(), Button3.get()})
+        button->SetBounds(button->Left() + dw, button->Top() + dh, button->Width(), button->Height());
+
+    CenterControl(*CommP, *this);
+    const TRect placed = MoveInside(CommP->BoundsRect(), room);
+    CommP->SetBounds(placed.Left, placed.Top, placed.Width(), placed.Height());
+}
 
 void TSetupForm::BeginSetup(const FilePath& fallbackName) { FFlow->BeginSetup(fallbackName); }
 

@@ -41,6 +41,12 @@ public:
     void Button2Click();
     void Button3Click();
 
+    // Scales the window and its controls to the pixels per inch.
+    void ScaleToScreen(int ppi);
+    // Puts the terms panel in the middle of the window, shrunk where the
+    // screen's work area above the banner has no room for its scaled size.
+    void PlaceTerms();
+
     std::unique_ptr<TWallPaper> Wall;
     std::unique_ptr<TPanel> RunString, Panel5;
     std::unique_ptr<TRunLabel> RunLabel1;

@@ -70,6 +70,12 @@ void TRunLabel::SetDepth(int depth) {
     LayoutRefresh();
 }
 
+void TRunLabel::ScaleBy(int m, int d) {
+    SetSteps(MulDiv(Steps(), m, d));
+    SetDepth(MulDiv(Depth(), m, d));
+    TGraphicControl::ScaleBy(m, d);
+}
+
 void TRunLabel::Start(int step) {
     if (FTimer->Enabled()) return;
     FRun.StepCount = step;

@@ -58,6 +58,9 @@ public:
     // One timer tick: the next step, painted at once.
     void Tick();
     void Paint(TCanvas& canvas) override;
+    // The steps and the relief's depth grow with the letters, so the line
+    // runs as fast and stands out as far on any screen.
+    void ScaleBy(int m, int d) override;
 
 protected:
     void FontChanged() override { LayoutRefresh(); }

@@ -40,7 +40,7 @@ constexpr long long kTilesWorthAStrip = 64;
 void TWallPaper::Paint(TCanvas& canvas) {
     TImage::Paint(canvas);
     if (FWallMode != wsWall) return;
-    const int pw = PictureWidth(), ph = PictureHeight();
+    const int pw = DrawnWidth(), ph = DrawnHeight();
     if (pw <= 0 || ph <= 0) return;
     const long long tiles = (static_cast<long long>(Width()) / pw + 2) * (static_cast<long long>(Height()) / ph + 2);
     if (Picture()->Transparent() || tiles < kTilesWorthAStrip || !PaintWallByStrips(canvas, pw, ph))

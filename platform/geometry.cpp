@@ -1,6 +1,7 @@
 #include "platform/geometry.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace kordalia {
 
@@ -39,6 +40,25 @@ void AlignChildren(TRect client, std::span<AlignItem> items) {
             }
         }
     }
+}
+
+TScale FitScale(int width, int height, int ppi, int areaWidth, int areaHeight) noexcept {
+    TScale scale{ppi > 0 ? ppi : kDesignPixelsPerInch, kDesignPixelsPerInch};
+    // a / b is smaller than the scale when a * scale.D < scale.M * b.
+    auto shrinkTo = [&scale](int a, int b) {
+        if (a > 0 && b > 0 && static_cast<long long>(a) * scale.D < static_cast<long long>(scale.M) * b) scale = {a, b};
+    };
+    shrinkTo(areaWidth, width);
+    shrinkTo(areaHeight, height);
+    const int common = std::gcd(scale.M, scale.D);
+    return {scale.M / common, scale.D / common};
+}
+
+TRect MoveInside(const TRect& box, const TRect& area) noexcept {
+    TRect r = box;
+    r.Offset(std::min(0, area.Right - r.Right), std::min(0, area.Bottom - r.Bottom));
+    r.Offset(std::max(0, area.Left - r.Left), std::max(0, area.Top - r.Top));
+    return r;
 }
 
 }  // namespace kordalia

@@ -59,4 +59,24 @@ constexpr TPoint CenteredIn(int areaWidth, int areaHeight, int width, int height
     return {HalfOf(areaWidth - width), HalfOf(areaHeight - height)};
 }
 
+// The pixels per inch at which the windows' positions, sizes and font heights
+// are designed.
+inline constexpr int kDesignPixelsPerInch = 96;
+
+// A scale factor as a fraction: a design value v becomes MulDiv(v, M, D).
+struct TScale {
+    int M = 1;
+    int D = 1;
+    friend bool operator==(const TScale&, const TScale&) = default;
+};
+
+// The factor that shows a design of Width x Height at Ppi pixels per inch,
+// reduced where that would not fit an area of AreaWidth x AreaHeight, so
+// that the design fits whole with its proportions kept. In lowest terms.
+TScale FitScale(int width, int height, int ppi, int areaWidth, int areaHeight) noexcept;
+
+// The box moved the least way that puts it inside the area; a box larger
+// than the area goes to the area's left or top edge.
+TRect MoveInside(const TRect& box, const TRect& area) noexcept;
+
 }  // namespace kordalia

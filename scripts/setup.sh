@@ -16,11 +16,12 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 packages=(
   build-essential cmake ninja-build pkg-config git dpkg-dev ca-certificates
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 nasm
-  wine wine32:i386 xvfb x11-utils imagemagick fonts-liberation fonts-dejavu-core
+  wine wine32:i386 wine64 xvfb x11-utils imagemagick fonts-liberation fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libjpeg62-turbo-dev libgif-dev libpng-dev
   clang libclang-rt-14-dev
   osslsigncode openssl nsis
+  python3 python3-jsonschema
 )
 
 ensure_deb_src() {
@@ -158,20 +159,25 @@ build_googletest() {
   cmake --install "$cache/build-gtest" >/dev/null
 }
 
-make_wine_prefix() {
-  # One prepared 32-bit prefix; tests copy or reuse it instead of booting their own.
-  local wp="$cache/wineprefix"
+make_wine_prefix() {  # make_wine_prefix FOLDER win32|win64
+  # Prepared prefixes; tests copy or reuse them instead of booting their own.
+  # The 64-bit one runs our 32-bit programs through WoW64, as most players'
+  # Windows does.
+  local wp=$1 arch=$2
   [ -f "$wp/.kordalia-ready-v2" ] && return
-  log "preparing the Wine prefix"
+  log "preparing the $arch Wine prefix"
   rm -rf "$wp"
-  export WINEPREFIX="$wp" WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-  wineboot -i </dev/null >/dev/null 2>&1 || true
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Sans Serif' /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f </dev/null >/dev/null 2>&1
-  # No window manager runs under Xvfb: unmanaged windows hide at once instead
-  # of Wine waiting two seconds for a manager that never answers.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
-  wineserver -w
+  (
+    export WINEPREFIX="$wp" WINEARCH=$arch WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot -i </dev/null >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'MS Sans Serif' /d 'Liberation Sans' /f </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Times New Roman' /d 'Liberation Serif' /f </dev/null >/dev/null 2>&1
+    # No window manager runs under Xvfb: unmanaged windows hide at once instead
+    # of Wine waiting two seconds for a manager that never answers.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+    wineserver -w
+  )
+  grep -qx "#arch=$arch" "$wp/system.reg" || { echo "the $arch Wine prefix was not created" >&2; exit 1; }
   touch "$wp/.kordalia-ready-v2"
 }
 
@@ -183,5 +189,6 @@ build_zlib
 build_libpng
 touch "$lib_stamp"
 build_googletest
-make_wine_prefix
+make_wine_prefix "$cache/wineprefix" win32
+make_wine_prefix "$cache/wineprefix64" win64
 log "ready"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds every preset CI needs and runs every test:
 # natively, under the address and undefined-behaviour sanitizers, and the
-# Windows build under Wine.
+# Windows build under Wine, in a 32-bit prefix and its end-to-end tests once
+# more in a 64-bit one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,3 +24,12 @@ run_preset native-asan
 . scripts/wine-session.sh
 KORDALIA_XVFB=1 wine_session_start "$root"
 run_preset win32
+wine_session_stop
+
+# Most players run 64-bit Windows, where our 32-bit programs run through WoW64
+# and see HKEY_LOCAL_MACHINE\SOFTWARE redirected: the end-to-end tests again,
+# in the 64-bit prefix.
+echo "== win32, end-to-end in a 64-bit prefix"
+export WINEPREFIX="$root/.cache/wineprefix64"
+KORDALIA_XVFB=1 wine_session_start "$root"
+ctest --preset win32 -R e2e

@@ -1,16 +1,20 @@
 # Sourced by the scripts that run Windows programs: a Wine server for the
 # project's prefix and, when no display is given (or a virtual one is asked
-# for with KORDALIA_XVFB=1), a virtual display of its own. Both are stopped
-# when the calling script exits.
+# for with KORDALIA_XVFB=1), a virtual display of its own, 1280 x 1024 unless
+# KORDALIA_SCREEN says another size ("800x600"). Both are stopped when the
+# calling script exits.
 
 wine_session_start() {
   local root=$1
-  export WINEPREFIX="${WINEPREFIX:-$root/.cache/wineprefix}" WINEARCH=win32 WINEDEBUG=-all
+  export WINEPREFIX="${WINEPREFIX:-$root/.cache/wineprefix}" WINEDEBUG=-all
   export KORDALIA_WINEPREFIX="$WINEPREFIX"
+  # A prepared prefix keeps its own architecture (32-bit, or 64-bit with
+  # WoW64); WINEARCH only decides what a missing one is created as.
+  if [ -f "$WINEPREFIX/system.reg" ]; then unset WINEARCH; else export WINEARCH=win32; fi
   wine_session_xvfb=
   if [ -z "${DISPLAY:-}" ] || [ "${KORDALIA_XVFB:-0}" = 1 ]; then
     local displayfile; displayfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${KORDALIA_SCREEN:-1280x1024}x24" -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
     wine_session_xvfb=$!
     for _ in $(seq 50); do [ -s "$displayfile" ] && break; sleep 0.1; done
     export DISPLAY=":$(cat "$displayfile")"
@@ -28,4 +32,5 @@ wine_session_start() {
 wine_session_stop() {
   wineserver -k >/dev/null 2>&1 || true
   if [ -n "${wine_session_xvfb:-}" ]; then kill "$wine_session_xvfb" >/dev/null 2>&1 || true; fi
+  wine_session_xvfb=
 }

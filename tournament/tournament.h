@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -82,6 +83,10 @@ public:
     // Writes the scrambled file (replacing Path in one step); raises the file
     // error on failure and leaves FileName() unchanged then.
     void SaveToFile(const FilePath& path);
+    // The same, telling Progress how many of the file's bytes are written
+    // after each piece; what Progress raises fails the save.
+    using SaveProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+    void SaveToFile(const FilePath& path, const SaveProgress& progress);
     // Reads Path in full or in check mode; false on any failure, never raises.
     bool LoadFromFile(const FilePath& path, bool full);
     // Check-mode load; on success Path becomes FileName().

@@ -266,7 +266,9 @@ std::vector<std::uint8_t> TTournament::SaveToBytes() const {
 
 // The scrambler starts at the file's end, so the pieces are made from the
 // last to the first, each written at its place as soon as it is scrambled.
-void TTournament::SaveToFile(const FilePath& path) {
+void TTournament::SaveToFile(const FilePath& path) { SaveToFile(path, SaveProgress()); }
+
+void TTournament::SaveToFile(const FilePath& path, const SaveProgress& progress) {
     const BodyLayout layout(*this);
     const std::uint64_t size = layout.Size();
     if (size > kMaxBodySize) throw Exception("Tournament too large for a tournament file");
@@ -282,6 +284,7 @@ void TTournament::SaveToFile(const FilePath& path) {
             state = ScramblePiece(bytes, state);
             sink(start, bytes);
             end = start;
+            if (progress) progress(size - end, size);
         }
     });
     FFileName = path;

@@ -22,11 +22,15 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
 
 namespace {
 
-// Tab, arrows, Enter and Escape move between and press the controls of the
-// window that has the keyboard, as in a dialog.
+// A key goes first to the form it was typed in, which moves the focus and
+// presses buttons as a dialog does; a key for a window that cannot take
+// input (hidden, or disabled) goes nowhere.
 void Deliver(MSG& msg) {
-    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-    if (root && IsDialogMessageW(root, &msg)) return;
+    if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST && msg.hwnd) {
+        if (auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(GetAncestor(msg.hwnd, GA_ROOT)))) {
+            if (!TakesInput(msg.hwnd) || form->DialogKey(msg)) return;
+        }
+    }
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
 }
@@ -34,8 +38,12 @@ void Deliver(MSG& msg) {
 }  // namespace
 
 void TApplication::Run() {
-    // Running the loop shows the main window, even when start-up hid it.
-    if (FMainForm && !FTerminated) FMainForm->ShowForm();
+    // Running the loop shows the main window, even when start-up hid it,
+    // in front of the other programs' windows.
+    if (FMainForm && !FTerminated) {
+        FMainForm->ShowForm();
+        SetForegroundWindow(FMainForm->Handle());
+    }
     MSG msg;
     while (!FTerminated && GetMessageW(&msg, nullptr, 0, 0) > 0) Deliver(msg);
     FTerminated = true;
@@ -56,6 +64,25 @@ void TApplication::ProcessMessages() {
             break;
         }
         Deliver(msg);
+    }
+}
+
+void TApplication::ProcessPaintMessages() {
+    // A window that does not validate what it paints would come back at
+    // once: a bounded number of rounds keeps the step going.
+    constexpr int kRounds = 64;
+    MSG msg;
+    for (int i = 0; i < kRounds && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+        DispatchMessageW(&msg);
+    for (int i = 0; i < kRounds && PeekMessageW(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE); ++i)
+        DispatchMessageW(&msg);
+}
+
+void TApplication::DiscardInput() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+    while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
     }
 }
 

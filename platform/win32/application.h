@@ -42,6 +42,13 @@ public:
     bool Terminated() const noexcept { return FTerminated; }
     // Delivers every message that is waiting, then returns.
     void ProcessMessages();
+    // Delivers only the waiting paint and timer messages, and answers what
+    // other programs send: inside a long step the windows stay painted and
+    // the banner runs, while input waits in the queue.
+    void ProcessPaintMessages();
+    // Drops the keyboard and mouse input that waits in the queue: what was
+    // pressed during a long step is not taken as pressed after it.
+    void DiscardInput();
     // Destroys the forms now (their destroy handlers first).
     void DestroyForms() noexcept;
 

@@ -3,6 +3,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <numeric>
 
 #include "platform/exceptions.h"
 #include "platform/win32/application.h"
@@ -15,7 +16,49 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"KordaliaWindow";
 constexpr wchar_t kNameProp[] = L"KordaliaName";
 
+bool IsTabStop(const TWinControl& control) {
+    return (GetWindowLongW(control.Handle(), GWL_STYLE) & WS_TABSTOP) != 0;
+}
+
+// The windowed controls below Parent that take input, depth first in the
+// order they were made, which is the order of Tab.
+void CollectTakingInput(const TWinControl& parent, std::vector<TWinControl*>& out) {
+    for (TControl* child : parent.Controls()) {
+        auto* control = dynamic_cast<TWinControl*>(child);
+        if (!control || !control->CanFocus()) continue;
+        out.push_back(control);
+        CollectTakingInput(*control, out);
+    }
+}
+
+std::vector<TWinControl*> ControlsTakingInput(const TWinControl& parent) {
+    std::vector<TWinControl*> controls;
+    CollectTakingInput(parent, controls);
+    return controls;
+}
+
+// The first button below Area that takes input and has the role (Default or Cancel).
+TButton* ButtonWithRole(const TWinControl& area, bool TButton::*role) {
+    for (TWinControl* control : ControlsTakingInput(area))
+        if (auto* button = dynamic_cast<TButton*>(control); button && button->*role) return button;
+    return nullptr;
+}
+
+// Presses the button as a dialog does, through its parent's notification,
+// so that an error in the handler is handled as one of any other click.
+void PressButton(const TButton& button) {
+    SendMessageW(GetParent(button.Handle()), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button.Handle()), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button.Handle()));
+}
+
 }  // namespace
+
+bool TakesInput(HWND window) noexcept {
+    if (!window || !IsWindowVisible(window)) return false;
+    for (HWND w = window; w && w != GetDesktopWindow(); w = GetAncestor(w, GA_PARENT))
+        if (!IsWindowEnabled(w)) return false;
+    return true;
+}
 
 LRESULT CALLBACK ControlWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
@@ -306,7 +349,11 @@ void TWinControl::SetWideCaption(const std::wstring& text) {
 }
 
 bool TWinControl::Enabled() const { return IsWindowEnabled(FHandle) != FALSE; }
-void TWinControl::SetEnabled(bool enabled) { EnableWindow(FHandle, enabled); }
+
+void TWinControl::SetEnabled(bool enabled) {
+    EnableWindow(FHandle, enabled);
+    if (!enabled) ReleaseFocus();
+}
 
 int TWinControl::ClientWidth() const {
     RECT r{};
@@ -334,6 +381,15 @@ void TWinControl::Repaint() {
 
 void TWinControl::SetFocus() { ::SetFocus(FHandle); }
 bool TWinControl::Focused() const { return GetFocus() == FHandle; }
+bool TWinControl::CanFocus() const { return TakesInput(FHandle); }
+
+void TWinControl::ReleaseFocus() {
+    HWND focus = GetFocus();
+    if (!FHandle || !focus || (focus != FHandle && !IsChild(FHandle, focus))) return;
+    HWND to = GetAncestor(FHandle, GA_PARENT);
+    while (to && to != GetDesktopWindow() && !TakesInput(to)) to = GetAncestor(to, GA_PARENT);
+    ::SetFocus(to != GetDesktopWindow() ? to : nullptr);
+}
 
 void TWinControl::Realign() {
     if (!FHandle || FAligning) return;
@@ -365,7 +421,9 @@ void TWinControl::BoundsChanged() {
 }
 
 void TWinControl::VisibleChanged() {
-    if (FHandle && Parent()) ShowWindow(FHandle, Visible() ? SW_SHOWNA : SW_HIDE);
+    if (!FHandle || !Parent()) return;
+    ShowWindow(FHandle, Visible() ? SW_SHOWNA : SW_HIDE);
+    if (!Visible()) ReleaseFocus();
 }
 
 void TWinControl::FontChanged() {
@@ -381,8 +439,14 @@ void TWinControl::BringToFront() {
 }
 
 void TWinControl::ScaleBy(int m, int d) {
+    // Aligned children are placed once all is scaled: placed on the way, by
+    // the new size of this control, they would then be scaled a second time.
+    const bool aligning = FAligning;
+    FAligning = true;
     TControl::ScaleBy(m, d);
     for (TControl* child : FControls) child->ScaleBy(m, d);
+    FAligning = aligning;
+    Realign();
 }
 
 // ---- TPanel
@@ -405,6 +469,17 @@ void TPanel::SetBevelOuter(TBevelCut cut) {
     BevelOuter = cut;
     Realign();
     Invalidate();
+}
+
+void TPanel::ScaleBy(int m, int d) {
+    // The border and the bevels scale as one inset, so that what lies inside
+    // keeps its proportions (a picture does); a bevel stays a line, however
+    // small the scale.
+    const int bevels = (BevelOuter != TBevelCut::bvNone ? 1 : 0) + (BevelInner != TBevelCut::bvNone ? 1 : 0);
+    const int inset = MulDiv(FBorderWidth + bevels * BevelWidth, m, d);
+    if (BevelWidth > 0) BevelWidth = std::max(1, MulDiv(BevelWidth, m, d));
+    FBorderWidth = std::max(0, inset - bevels * BevelWidth);
+    TWinControl::ScaleBy(m, d);
 }
 
 TRect TPanel::AlignRect() const {
@@ -456,6 +531,39 @@ void TLabel::PaintWindow(TCanvas& canvas) {
     if (Alignment == TAlignment::taRightJustify) format |= DT_RIGHT;
     canvas.Font.Assign(Font);
     canvas.DrawText({0, 0, Width(), Height()}, std::wstring_view(WideCaption()), format);
+}
+
+// ---- TProgressBar
+
+TProgressBar::TProgressBar(TWinControl* parent, std::string name) : TWinControl(parent, std::move(name)) {
+    SetBounds(0, 0, 150, 16);
+    CreateHandle(nullptr, WS_CLIPSIBLINGS, 0, "0%");
+}
+
+void TProgressBar::SetProgress(std::uint64_t done, std::uint64_t total) {
+    const std::uint64_t part = std::min(done, total);
+    const int permille =
+        total == 0 ? 0 : static_cast<int>(1000.0 * static_cast<double>(part) / static_cast<double>(total));
+    if (permille == FPermille) return;
+    const bool percentChanged = permille / 10 != FPermille / 10;
+    FPermille = permille;
+    if (percentChanged) SetCaption(std::to_string(permille / 10) + "%");
+    Invalidate();
+}
+
+LRESULT TProgressBar::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCHITTEST) return HTTRANSPARENT;
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
+void TProgressBar::PaintWindow(TCanvas& canvas) {
+    TRect r = ClientRect();
+    canvas.Frame3D(r, clBtnShadow, clBtnHighlight, 1);
+    const int filled = MulDiv(r.Width(), FPermille, 1000);
+    canvas.Brush.Color = clHighlight;
+    canvas.FillRect({r.Left, r.Top, r.Left + filled, r.Bottom});
+    canvas.Brush.Color = clWindow;
+    canvas.FillRect({r.Left + filled, r.Top, r.Right, r.Bottom});
 }
 
 // ---- TButton
@@ -529,8 +637,17 @@ void TImage::SetCenter(bool v) {
     Invalidate();
 }
 
+int TImage::DrawnWidth() const noexcept { return MulDiv(PictureWidth(), FScale.M, FScale.D); }
+int TImage::DrawnHeight() const noexcept { return MulDiv(PictureHeight(), FScale.M, FScale.D); }
+
+void TImage::ScaleBy(int m, int d) {
+    TGraphicControl::ScaleBy(m, d);
+    const int common = std::gcd(FScale.M * m, FScale.D * d);
+    FScale = {FScale.M * m / common, FScale.D * d / common};
+}
+
 TRect TImage::DestRect() const {
-    const int pw = PictureWidth(), ph = PictureHeight();
+    const int pw = DrawnWidth(), ph = DrawnHeight();
     if (FStretch) return {0, 0, Width(), Height()};
     if (FCenter) return Bounds(HalfOf(Width() - pw), HalfOf(Height() - ph), pw, ph);
     return {0, 0, pw, ph};
@@ -629,6 +746,19 @@ bool LooksLikeRtf(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 5 && std::equal(kMagic, kMagic + 5, bytes.begin());
 }
 
+// The scroll command of a key that moves through a document; -1 for any other key.
+int ScrollCommand(WPARAM key) {
+    switch (key) {
+    case VK_UP: return SB_LINEUP;
+    case VK_DOWN: return SB_LINEDOWN;
+    case VK_PRIOR: return SB_PAGEUP;
+    case VK_NEXT: return SB_PAGEDOWN;
+    case VK_HOME: return SB_TOP;
+    case VK_END: return SB_BOTTOM;
+    default: return -1;
+    }
+}
+
 }  // namespace
 
 TRichEdit::TRichEdit(TWinControl* parent, std::string name, const std::string& text)
@@ -643,12 +773,30 @@ TRichEdit::TRichEdit(TWinControl* parent, std::string name, const std::string& t
 
 TRichEdit::~TRichEdit() = default;
 
+// Nothing can be typed into the box: the keys that move through a document
+// scroll it, and Tab, Enter and Escape stay with the form.
+LRESULT TRichEdit::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_GETDLGCODE) return DLGC_WANTARROWS;
+    if (msg == WM_KEYDOWN) {
+        if (const int command = ScrollCommand(wp); command >= 0) {
+            SendMessageW(Handle(), WM_VSCROLL, static_cast<WPARAM>(command), 0);
+            return 0;
+        }
+    }
+    return TWinControl::WndProc(msg, wp, lp);
+}
+
 void TRichEdit::LoadDocument(std::span<const std::uint8_t> bytes) {
     // Rich text without a code page of its own is read as cp1251, like every text here.
     constexpr WPARAM kCp1251 = static_cast<WPARAM>(1251) << 16;
-    if (LooksLikeRtf(bytes) && StreamIn(Handle(), bytes, SF_RTF | SF_USECODEPAGE | kCp1251)) return;
+    FRich = LooksLikeRtf(bytes) && StreamIn(Handle(), bytes, SF_RTF | SF_USECODEPAGE | kCp1251);
+    if (FRich) return;
     const std::wstring text = WideFromCp1251(std::string(bytes.begin(), bytes.end()));
     SetWindowTextW(Handle(), text.c_str());
+}
+
+void TRichEdit::FontChanged() {
+    if (!FRich) TWinControl::FontChanged();
 }
 
 std::string TRichEdit::PlainText() const {
@@ -677,19 +825,47 @@ void TForm::SetClientSize(int width, int height) {
     SetBounds(Left(), Top(), r.right - r.left, r.bottom - r.top);
 }
 
-void TForm::ShowForm() {
+void TForm::ScaleTo(TScale scale) {
+    // From the present factor: M/D over FScale.M/FScale.D.
+    const long long m = static_cast<long long>(scale.M) * FScale.D;
+    const long long d = static_cast<long long>(scale.D) * FScale.M;
+    if (m == d) return;
+    const long long common = std::gcd(m, d);
+    ScaleBy(static_cast<int>(m / common), static_cast<int>(d / common));
+    FScale = scale;
+    if (Visible()) PlaceOnScreen();
+}
+
+void TForm::PlaceOnScreen() {
     if (WindowState == TWindowState::wsMaximized) {
         SetBounds(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     } else if (Position == TPosition::poScreenCenter) {
+        // In the middle of the screen, yet clear of a task bar where the form is that large.
         const TPoint p = CenteredIn(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), Width(), Height());
-        SetBounds(p.X, p.Y, Width(), Height());
+        const TRect r = MoveInside(Bounds(p.X, p.Y, Width(), Height()), ScreenWorkArea());
+        SetBounds(r.Left, r.Top, Width(), Height());
     }
+}
+
+void TForm::ShowForm() {
+    PlaceOnScreen();
     SetVisible(true);
     // Above the program's other windows, as a window that is shown again expects to be.
     SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
 }
 
 void TForm::HideForm() {
+    // The activation goes to another shown window of the program first:
+    // hiding the active window would hand it, and the keyboard, to another
+    // program, and showing the form again would not take them back.
+    if (GetActiveWindow() == Handle()) {
+        for (HWND w = GetWindow(Handle(), GW_HWNDFIRST); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            if (w != Handle() && IsWindowVisible(w) && FromHandle(w)) {
+                SetActiveWindow(w);
+                break;
+            }
+        }
+    }
     SetVisible(false);
     ShowWindow(Handle(), SW_HIDE);
 }
@@ -704,6 +880,69 @@ void TForm::Close() {
         HideForm();
     } else if (action == TCloseAction::caMinimize) {
         ShowWindow(Handle(), SW_MINIMIZE);
+    }
+}
+
+void TForm::FocusIn(TWinControl& area) {
+    if (!CanFocus()) return;
+    const std::vector<TWinControl*> controls = ControlsTakingInput(area);
+    const auto isDefault = [](TWinControl* c) {
+        const auto* button = dynamic_cast<TButton*>(c);
+        return button && button->Default;
+    };
+    auto target = std::find_if(controls.begin(), controls.end(), isDefault);
+    if (target == controls.end())
+        target = std::find_if(controls.begin(), controls.end(), [](TWinControl* c) { return IsTabStop(*c); });
+    ::SetFocus(target != controls.end() ? (*target)->Handle() : Handle());
+}
+
+void TForm::MoveFocus(HWND from, bool forward) {
+    std::vector<TWinControl*> ring = ControlsTakingInput(*this);
+    std::erase_if(ring, [](TWinControl* c) { return !IsTabStop(*c); });
+    if (ring.empty()) return;
+    const auto holds = [from](TWinControl* c) { return from && (c->Handle() == from || IsChild(c->Handle(), from)); };
+    const auto at = std::find_if(ring.begin(), ring.end(), holds);
+    const std::size_t n = ring.size();
+    std::size_t next = forward ? 0 : n - 1;
+    if (at != ring.end()) {
+        const auto i = static_cast<std::size_t>(at - ring.begin());
+        next = forward ? (i + 1) % n : (i + n - 1) % n;
+    }
+    ring[next]->SetFocus();
+}
+
+bool TForm::DialogKey(const MSG& msg) {
+    if (msg.message != WM_KEYDOWN || !CanFocus()) return false;
+    // The control the key was typed in; none when the form itself has the
+    // focus or the window cannot take input.
+    HWND focus = msg.hwnd != Handle() && IsChild(Handle(), msg.hwnd) && TakesInput(msg.hwnd) ? msg.hwnd : nullptr;
+    const LRESULT wants =
+        focus ? SendMessageW(focus, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) : 0;
+    if (wants & DLGC_WANTALLKEYS) return false;
+    switch (msg.wParam) {
+    case VK_TAB:
+        if (wants & DLGC_WANTTAB) return false;
+        MoveFocus(focus, GetKeyState(VK_SHIFT) >= 0);
+        return true;
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+        if (wants & DLGC_WANTARROWS) return false;
+        MoveFocus(focus, msg.wParam == VK_RIGHT || msg.wParam == VK_DOWN);
+        return true;
+    case VK_RETURN:
+    case VK_ESCAPE: {
+        // A held key presses once: the page that its press shows may have a
+        // button under the same key.
+        if (msg.lParam & 0x40000000) return true;
+        const TButton* button = msg.wParam == VK_RETURN ? dynamic_cast<TButton*>(FromHandle(focus)) : nullptr;
+        if (!button) button = ButtonWithRole(*this, msg.wParam == VK_RETURN ? &TButton::Default : &TButton::Cancel);
+        if (button) PressButton(*button);
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
@@ -724,12 +963,39 @@ LRESULT TForm::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
         Close();
         return 0;
     }
+    if (msg == WM_DPICHANGED) {
+        // The form places itself (centred, or over the whole screen), so the
+        // rectangle the system suggests is not taken.
+        if (OnPixelsPerInchChanged) OnPixelsPerInchChanged(HIWORD(wp));
+        return 0;
+    }
+    if (msg == WM_ACTIVATE) {
+        if (LOWORD(wp) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(Handle(), focus)) FSavedFocus = focus;
+        } else if (!HIWORD(wp)) {
+            // Back to the control that had the focus, as in a dialog, or to
+            // the default one when that control is no longer shown.
+            if (FSavedFocus && IsChild(Handle(), FSavedFocus) && TakesInput(FSavedFocus))
+                ::SetFocus(FSavedFocus);
+            else
+                FocusIn(*this);
+            return 0;
+        }
+    }
     if (msg == WM_MOVE || msg == WM_SIZE) {
         RECT r{};
         GetWindowRect(Handle(), &r);
         BoundsField() = {r.left, r.top, r.right, r.bottom};
     }
     return TWinControl::WndProc(msg, wp, lp);
+}
+
+TRect ScreenWorkArea() {
+    RECT r{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0))
+        return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return {r.left, r.top, r.right, r.bottom};
 }
 
 }  // namespace kordalia

@@ -26,6 +26,10 @@ namespace kordalia {
 
 class TWinControl;
 
+// Whether the window and every window it lies in are shown and enabled: a
+// window that a user can type in.
+bool TakesInput(HWND window) noexcept;
+
 class TControl {
 public:
     TControl(TWinControl* parent, std::string name);
@@ -143,6 +147,9 @@ public:
     void Repaint();
     void SetFocus();
     bool Focused() const;
+    // Whether the control can take the keyboard focus: it and every window it
+    // lies in are shown and enabled.
+    bool CanFocus() const;
     // Puts the window above its siblings, so that it is the one seen where
     // they overlap (Windows puts a new child window below those made before it).
     void BringToFront();
@@ -178,6 +185,10 @@ protected:
 
 private:
     friend class TControl;
+    // A control that is hidden or disabled while it holds the focus gives it
+    // to the nearest window it lies in that takes input, so that no key goes
+    // to a window the user cannot see or use.
+    void ReleaseFocus();
     friend LRESULT CALLBACK ControlWindowProc(HWND, UINT, WPARAM, LPARAM);
     void Paint(HDC dc, const RECT& update);
     void ReleaseWindowProperties() noexcept;
@@ -204,6 +215,9 @@ public:
     void SetBorderWidth(int width);
     void SetBevelOuter(TBevelCut cut);
 
+    // Scales the border and the bevels with the rest.
+    void ScaleBy(int m, int d) override;
+
 protected:
     TRect AlignRect() const override;
     void PaintWindow(TCanvas& canvas) override;
@@ -227,6 +241,26 @@ protected:
     void PaintWindow(TCanvas& canvas) override;
 };
 
+// A bar in a lowered frame that fills from the left as a long step goes on.
+// Its window text is the part done in percent ("42%"), for screen readers
+// and automation.
+class TProgressBar : public TWinControl {
+public:
+    TProgressBar(TWinControl* parent, std::string name);
+
+    // Done of Total; more than Total counts as all, a Total of 0 as nothing.
+    void SetProgress(std::uint64_t done, std::uint64_t total);
+    // The part done, in thousandths.
+    int Permille() const noexcept { return FPermille; }
+
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    void PaintWindow(TCanvas& canvas) override;
+
+private:
+    int FPermille = 0;
+};
+
 class TButton : public TWinControl {
 public:
     TButton(TWinControl* parent, std::string name, const std::string& caption);
@@ -234,6 +268,11 @@ public:
     std::function<void()> OnClick;
     // Presses the button as a click would.
     void Click();
+
+    // Enter presses the default button of what is shown, unless the focus is
+    // on another button; Escape presses the cancel button.
+    bool Default = false;
+    bool Cancel = false;
 
 protected:
     void Notify(WORD code) override;
@@ -275,6 +314,12 @@ public:
     const TGraphic* Picture() const noexcept { return FPicture.get(); }
     int PictureWidth() const noexcept { return FPicture ? FPicture->Width() : 0; }
     int PictureHeight() const noexcept { return FPicture ? FPicture->Height() : 0; }
+    // The size the picture is drawn at when not stretched: its own size,
+    // scaled as the image has been (a tile at 144 pixels per inch is half as
+    // large again as the picture).
+    int DrawnWidth() const noexcept;
+    int DrawnHeight() const noexcept;
+    void ScaleBy(int m, int d) override;
 
     bool Stretch() const noexcept { return FStretch; }
     void SetStretch(bool v);
@@ -294,6 +339,7 @@ private:
     std::unique_ptr<TPictureSurface> FSurface;
     bool FStretch = false;
     bool FCenter = false;
+    TScale FScale;
 };
 
 // A read-only rich-text box with word wrap and a vertical scroll bar.
@@ -311,9 +357,16 @@ public:
     // The plain text of the document (lines ended by CR).
     std::string PlainText() const;
 
+protected:
+    LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
+    // Rich text keeps its own fonts, which a font given to the box would all
+    // replace; plain text and an empty box take the font (a scaled one, say).
+    void FontChanged() override;
+
 private:
     class DocumentLines;
     std::unique_ptr<TStrings> FLines;
+    bool FRich = false;  // the document was loaded as rich text
 };
 
 enum class TWindowState : std::uint8_t { wsNormal, wsMaximized };
@@ -329,12 +382,33 @@ public:
     TWindowState WindowState = TWindowState::wsNormal;
     TPosition Position = TPosition::poDesigned;
 
+    // The factor by which the form's design values are scaled now (1/1 as designed).
+    TScale Scale() const noexcept { return FScale; }
+    // Scales the form and its controls from the present factor to Scale; a
+    // form on the screen keeps its place there (the whole screen, or the middle).
+    void ScaleTo(TScale scale);
+    // The system has moved the form to other pixels per inch (the monitor's
+    // setting changed, or the form went to another monitor): the new value.
+    std::function<void(int ppi)> OnPixelsPerInchChanged;
+
     // Shows the form on top of the program's windows (maximised forms fill
     // the screen, centred ones move to the middle of the screen first).
     void ShowForm();
     void HideForm();
     // Asks the close handler what to do; the main form's close ends the program.
     void Close();
+
+    // Gives the keyboard focus to the default button inside Area, or else to
+    // its first control that takes the focus, or else to the form itself;
+    // the form becomes the active window. Nothing while the form is hidden
+    // or disabled.
+    void FocusIn(TWinControl& area);
+    // Handles a key pressed in the form as a dialog does: Tab and Shift+Tab,
+    // and the arrows on a control that does not want them, move the focus
+    // among the shown and enabled controls; Enter presses the focused button
+    // or the default button, Escape the cancel button. False for any other
+    // key, which goes to the focused control.
+    bool DialogKey(const MSG& msg);
 
     std::function<void()> OnCreate;
     std::function<void(TCloseAction&)> OnClose;
@@ -348,8 +422,18 @@ protected:
     LRESULT WndProc(UINT msg, WPARAM wp, LPARAM lp) override;
 
 private:
+    void MoveFocus(HWND from, bool forward);
+    // Maximised forms fill the screen, centred ones stand in the middle.
+    void PlaceOnScreen();
+
     bool FCreated = false;
     bool FDestroyed = false;
+    TScale FScale;
+    HWND FSavedFocus = nullptr;  // the focused control when the form last lost activation
 };
+
+// The screen without the task bar and other bars docked to its edges, in
+// screen coordinates.
+TRect ScreenWorkArea();
 
 }  // namespace kordalia

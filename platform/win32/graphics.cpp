@@ -17,6 +17,15 @@ int ScreenPixelsPerInch() noexcept {
     return ppi > 0 ? ppi : 96;
 }
 
+int WindowPixelsPerInch(HWND window) noexcept {
+    // Looked up, not imported: the installer starts on systems older than the function.
+    using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const int ppi = getDpiForWindow && window ? static_cast<int>(getDpiForWindow(window)) : 0;
+    return ppi > 0 ? ppi : ScreenPixelsPerInch();
+}
+
 // ---- TFont
 
 TFont::~TFont() {

@@ -22,6 +22,9 @@ COLORREF ColorToRGB(TColor color) noexcept;
 
 // The screen's pixels per inch.
 int ScreenPixelsPerInch() noexcept;
+// The pixels per inch of the monitor the window is on, where the system
+// tells them per monitor (Windows 10 and later), else the screen's.
+int WindowPixelsPerInch(HWND window) noexcept;
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 

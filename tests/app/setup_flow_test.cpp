@@ -68,6 +68,7 @@ Bytes Stub(std::uint32_t imageSize = 512) {
 struct Shape {
     std::string name;  // UTF-8
     bool terms = false;
+    std::size_t pictureBytes = 0;  // a picture of that size in slot 0
 };
 
 Bytes TournamentFile(const Shape& shape) {
@@ -78,6 +79,7 @@ Bytes TournamentFile(const Shape& shape) {
         const std::string rtf = "{\\rtf1\\ansi Terms}";
         t.SetTerms(std::span(reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size()));
     }
+    if (shape.pictureBytes > 0) t.SetPicture(0, PictureKind::Bitmap, Bytes(shape.pictureBytes, 0x42));
     return t.SaveToBytes();
 }
 
@@ -169,6 +171,10 @@ public:
         log.push_back("terms hidden");
     }
     void HideSetupWindow() override { log.push_back("setup window hidden"); }
+    void ShowProgress(std::uint64_t done, std::uint64_t total) override {
+        log.push_back("progress " + std::to_string(done) + " of " + std::to_string(total));
+    }
+    void HideProgress() override { log.push_back("progress hidden"); }
     void CloseDialog() override { log.push_back("closed"); }
     void Terminate() override { log.push_back("terminated"); }
 };
@@ -179,12 +185,15 @@ public:
     MemoryStore store;
     int beeps = 0;
     std::vector<FilePath> gamesStarted;
+    std::uint64_t clock = 0;
+    std::uint64_t msPerReading = 0;  // how far the clock goes each time it is read
 
     FilePath OwnExecutable() override { return executable; }
     FilePath TempFolder() override { return tempFolder; }
     SettingsStore& Store() override { return store; }
     void Beep() override { ++beeps; }
     void StartGame(const FilePath& folder) override { gamesStarted.push_back(folder); }
+    std::uint64_t Milliseconds() override { return std::exchange(clock, clock + msPerReading); }
 };
 
 class SetupFlowTest : public ::testing::Test {
@@ -551,6 +560,66 @@ TEST_F(SetupFlowTest, ARefusedRecordShowsTheCopyErrorAndLeavesInstalledFalse) {
                                                        U8(Installed("cup.trn"))}));
     EXPECT_FALSE(flow_->Installed());
     EXPECT_EQ(system_.beeps, 0);
+}
+
+// --- progress of the long steps
+
+// The payload's extraction and the copy go in pieces of 4 MiB, the copy from
+// the file's end; the clock moves as often as it is read.
+TEST_F(SetupFlowTest, StepsLongerThanAThirdOfASecondShowTheirProgressAsTheBytesGo) {
+    constexpr std::uint64_t M = std::uint64_t{4} << 20;
+    const Shape shape{"Кубок", false, 5 * M};
+    const std::uint64_t n = TournamentFile(shape).size();
+    ASSERT_GT(n, 5 * M);
+    const auto progress = [&](std::uint64_t done) {
+        return "progress " + std::to_string(done) + " of " + std::to_string(n);
+    };
+    struct Row {
+        const char* what;
+        std::uint64_t msPerReading;
+        std::vector<std::string> startUp, copy;
+    };
+    const Row rows[] = {
+        {"quick steps show no bar", 0, kStarted, kCopied},
+        {"100 ms a piece: the bar once a third of a second has gone", 100,
+         {"page Scale", progress(4 * M), progress(5 * M), progress(n), "progress hidden", kStarted[1], kStarted[2]},
+         {kCopied[0], kCopied[1], progress(n - 2 * M), progress(n - M), progress(n), "progress hidden", kCopied[2],
+          kCopied[3]}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(game_ / "Tournament");
+        system_.store = MemoryStore();
+        system_.store.Set("", "Kordalia", GameValue());
+        system_.msPerReading = row.msPerReading;
+        UseRelease("cup.exe", shape);
+        Begin();
+        EXPECT_EQ(TakeLog(), row.startUp);
+        flow_->ContinueSetup();
+        EXPECT_EQ(TakeLog(), row.copy);
+        ExpectInstalledAt(Installed("cup.trn"), "Кубок");
+    }
+}
+
+// A copy that fails at its end (a folder stands where the file goes) takes
+// its bar away before page Error shows.
+TEST_F(SetupFlowTest, ALongCopyThatFailsHidesItsBarBeforeTheError) {
+    constexpr std::uint64_t M = std::uint64_t{4} << 20;
+    const Shape shape{"Кубок", false, M};
+    const std::uint64_t n = TournamentFile(shape).size();
+    const auto progress = [&](std::uint64_t done) {
+        return "progress " + std::to_string(done) + " of " + std::to_string(n);
+    };
+    fs::create_directories(Installed("cup.trn"));
+    system_.msPerReading = 1000;
+    UseRelease("cup.exe", shape);
+    Begin();
+    TakeLog();
+    flow_->ContinueSetup();
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{kCopied[0], kCopied[1], progress(n - M), progress(n),
+                                                   "progress hidden",
+                                                   "error: Ошибка при копировании файла " + U8(Installed("cup.trn"))}));
+    EXPECT_FALSE(flow_->Installed());
 }
 
 // --- closing the setup window

@@ -212,6 +212,44 @@ TEST(CenteredIn, TruncatesTowardZero) {
     EXPECT_EQ(HalfOf(-41), -20);
 }
 
+TEST(FitScale, ThePixelsPerInchUnlessTheDesignWouldNotFit) {
+    struct Case {
+        int width, height, ppi, areaWidth, areaHeight;
+        TScale expected;
+    };
+    const Case cases[] = {
+        {500, 195, 96, 1280, 1024, {1, 1}},
+        {500, 195, 120, 1280, 1024, {5, 4}},
+        {500, 195, 144, 1280, 1024, {3, 2}},
+        {500, 195, 192, 1280, 1024, {2, 1}},
+        {500, 195, 144, 800, 600, {3, 2}},
+        {500, 195, 192, 800, 600, {8, 5}},     // 800 wide at most
+        {500, 195, 192, 1280, 300, {20, 13}},  // 300 high at most
+        {617, 373, 96, 640, 300, {300, 373}},  // smaller than designed
+        {500, 195, 0, 1280, 1024, {1, 1}},     // pixels per inch unknown: as designed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ppi << " ppi in " << c.areaWidth << " x " << c.areaHeight);
+        const TScale s = FitScale(c.width, c.height, c.ppi, c.areaWidth, c.areaHeight);
+        EXPECT_EQ(s, c.expected) << s.M << "/" << s.D;
+    }
+}
+
+TEST(MoveInside, TheLeastMoveIntoTheArea) {
+    const TRect area{0, 0, 800, 523};
+    struct Case {
+        TRect box, expected;
+    };
+    const Case cases[] = {
+        {Bounds(100, 20, 600, 400), Bounds(100, 20, 600, 400)},  // inside: stays
+        {Bounds(0, 20, 800, 523), Bounds(0, 0, 800, 523)},       // as large as the area: fills it
+        {Bounds(-63, 20, 926, 560), Bounds(0, 0, 926, 560)},     // larger: to the left and top edges
+        {Bounds(200, 300, 100, 300), Bounds(200, 223, 100, 300)},
+        {Bounds(750, -5, 100, 50), Bounds(700, 0, 100, 50)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MoveInside(c.box, area), c.expected) << c.box.Left << "," << c.box.Top;
+}
+
 TEST(GridCells, LiveLinesAndResizing) {
     TGridCells cells(3, 2);
     cells.Rows(0).Put(2, "c");

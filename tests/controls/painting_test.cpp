@@ -2,6 +2,9 @@
 // system's window manager: each is painted, and its pixels are read back.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <richedit.h>
+
 #include <algorithm>
 #include <set>
 
@@ -468,6 +471,89 @@ TEST_F(Painting, TabMovesBetweenButtonsAndSpacePresses) {
     EXPECT_EQ(pressed, 1);
 }
 
+TEST_F(Painting, KeysMoveTheFocusAndPressOnlyButtonsThatAreShownAndEnabled) {
+    // Two pages: One with a default, a cancel and a disabled button, Two
+    // with a default and a cancel button. Each key goes where the system
+    // would send it, to the window with the focus, or to the window named.
+    TNotebook notebook(&form, "NB");
+    notebook.SetBounds(0, 0, 400, 300);
+    TPage& one = notebook.AddPage("One");
+    TPage& two = notebook.AddPage("Two");
+    std::string pressed;
+    const auto button = [&](TPage& page, const char* name, int left) {
+        auto b = std::make_unique<TButton>(&page, name, name);
+        b->SetLeft(left);
+        b->OnClick = [&pressed, name] { pressed += name; };
+        return b;
+    };
+    const auto a = button(one, "A", 0), b = button(one, "B", 100), c = button(one, "C", 200);
+    const auto d = button(two, "D", 0), e = button(two, "E", 100);
+    a->Default = d->Default = true;
+    b->Cancel = e->Cancel = true;
+    c->SetEnabled(false);
+    notebook.SetPageIndex(0);
+    ShowAndPaint();
+    form.FocusIn(one);
+
+    const auto nameOf = [&](HWND w) -> std::string {
+        if (w == form.Handle()) return "form";
+        const TWinControl* control = TWinControl::FromHandle(w);
+        return control ? control->Name() : "nothing";
+    };
+    struct Step {
+        const char* what;
+        WPARAM key;
+        bool shift;
+        bool held;              // the key was down already: an auto-repeat
+        const TWinControl* to;  // null: the window with the focus
+        const char* focus;      // where the focus is afterwards
+        const char* pressed;    // the buttons pressed by the key
+    };
+    const Step steps[] = {
+        {"Tab skips the disabled button", VK_TAB, false, false, nullptr, "B", ""},
+        {"Tab comes round", VK_TAB, false, false, nullptr, "A", ""},
+        {"Shift+Tab goes back", VK_TAB, true, false, nullptr, "B", ""},
+        {"Left", VK_LEFT, false, false, nullptr, "A", ""},
+        {"Down", VK_DOWN, false, false, nullptr, "B", ""},
+        {"Enter presses the focused button", VK_RETURN, false, false, nullptr, "B", "B"},
+        {"Up", VK_UP, false, false, nullptr, "A", ""},
+        {"Escape presses the cancel button", VK_ESCAPE, false, false, nullptr, "A", "B"},
+        {"a held Enter presses once", VK_RETURN, false, true, nullptr, "A", ""},
+        {"a held Escape presses once", VK_ESCAPE, false, true, nullptr, "A", ""},
+        {"a letter", 'X', false, false, nullptr, "A", ""},
+        {"Enter for the disabled button", VK_RETURN, false, false, c.get(), "A", ""},
+        {"Enter for a button of the hidden page", VK_RETURN, false, false, d.get(), "A", ""},
+        {"Escape for a button of the hidden page", VK_ESCAPE, false, false, e.get(), "A", ""},
+    };
+    const auto press = [&](const Step& step) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = step.shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        pressed.clear();
+        PostMessageW(step.to ? step.to->Handle() : GetFocus(), WM_KEYDOWN, step.key, step.held ? 0x40000001 : 1);
+        Application().ProcessMessages();
+        keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(nameOf(GetFocus()), step.focus);
+        EXPECT_EQ(pressed, step.pressed);
+    };
+    for (const Step& step : steps) press(step);
+
+    // The page that hides the focus gives it to the notebook, where Enter
+    // and Escape press the buttons of the page shown.
+    notebook.SetPageIndex(1);
+    EXPECT_EQ(nameOf(GetFocus()), "NB");
+    const Step onPageTwo[] = {
+        {"Enter for a hidden button", VK_RETURN, false, false, a.get(), "NB", ""},
+        {"Enter", VK_RETURN, false, false, nullptr, "NB", "D"},
+        {"Escape", VK_ESCAPE, false, false, nullptr, "NB", "E"},
+        {"Tab", VK_TAB, false, false, nullptr, "D", ""},
+    };
+    for (const Step& step : onPageTwo) press(step);
+}
+
 TEST_F(Painting, CyrillicIsDrawnAsLetters) {
     // Whatever the system's code page, Cyrillic must not fall back to question marks.
     TLabel cyrillic(&form, "A", std::string("ЖЖЖ"_cp));
@@ -506,6 +592,54 @@ TEST_F(Painting, PanelBevelsAndAlignment) {
     EXPECT_EQ(shot.Pixel(4, 10), GetSysColor(COLOR_BTNSHADOW));      // lowered inside the border
     EXPECT_EQ(shot.Pixel(383, 10), GetSysColor(COLOR_BTNHIGHLIGHT));
     EXPECT_EQ(shot.Pixel(2, 10), GetSysColor(COLOR_BTNFACE));        // the border width
+}
+
+// A form scaled to 144 pixels per inch: every position, size, font height,
+// border and bevel half as large again, aligned children placed once by
+// their scaled parent (not scaled again after it), pictures drawn larger.
+TEST_F(Painting, ScalingToOtherPixelsPerInch) {
+    TPanel outer(&form, "CommP");
+    outer.SetBounds(10, 8, 200, 100);
+    outer.SetBorderWidth(3);
+    TPanel inner(&outer, "CommP1");
+    inner.SetAlign(TAlign::alClient);
+    inner.SetBevelOuter(TBevelCut::bvLowered);
+    inner.SetBorderWidth(6);
+    TLabel title(&inner, "Label1", std::string("Условия"_cp));
+    title.SetAlign(TAlign::alTop);
+    title.SetHeight(20);
+    title.Font.SetHeight(16);
+    TImage picture(&form, "iP1");
+    picture.SetBounds(250, 10, 100, 100);
+    picture.SetCenter(true);
+    const GradientPicture image(40, 20);
+    picture.SetPicture(&image);
+    Banner banner(&form);
+    banner.panel.SetTop(200);
+    banner.label.SetSteps(20);
+
+    form.ScaleTo({3, 2});
+    ShowAndPaint();
+    EXPECT_EQ(form.Scale(), (TScale{3, 2}));
+    EXPECT_EQ(outer.BoundsRect(), Bounds(15, 12, 300, 150));
+    EXPECT_EQ(inner.BoundsRect(), Bounds(6, 6, 288, 138));    // border 3 and bevel 1: an inset of 6
+    EXPECT_EQ(title.BoundsRect(), Bounds(11, 11, 266, 30));  // bevel 2 and border 9: an inset of 11
+    EXPECT_EQ(title.Font.Height(), 24);
+    EXPECT_EQ(picture.DrawnWidth(), 60);
+    EXPECT_EQ(picture.DrawnHeight(), 30);
+    EXPECT_EQ(picture.DestRect(), Bounds(45, 60, 60, 30));
+    EXPECT_EQ(banner.label.Steps(), 30);
+    EXPECT_EQ(banner.label.Depth(), 2);
+    const WindowCapture shot(outer.Handle());
+    for (int x : {0, 1}) EXPECT_EQ(shot.Pixel(x, 50), GetSysColor(COLOR_BTNHIGHLIGHT)) << x;
+    EXPECT_EQ(shot.Pixel(2, 50), GetSysColor(COLOR_BTNFACE));
+
+    // From one factor to another, not from the design again.
+    form.ScaleTo({2, 1});
+    EXPECT_EQ(outer.BoundsRect(), Bounds(20, 16, 400, 200));
+    EXPECT_EQ(title.Font.Height(), 32);
+    form.ScaleTo({2, 1});
+    EXPECT_EQ(outer.BoundsRect(), Bounds(20, 16, 400, 200));
 }
 
 TEST_F(Painting, NotebookShowsOnePage) {
@@ -550,6 +684,35 @@ TEST_F(Painting, RichTextOrPlainText) {
     edit.LoadDocument({reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()});
     EXPECT_FALSE(edit.PlainText().empty());
     EXPECT_NE(GetWindowLongW(edit.Handle(), GWL_STYLE) & ES_READONLY, 0);
+}
+
+// The format of the character at Position.
+CHARFORMAT2W FormatAt(const TRichEdit& edit, int position) {
+    CHARRANGE at{position, position + 1};
+    SendMessageW(edit.Handle(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&at));
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    SendMessageW(edit.Handle(), EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return format;
+}
+
+TEST_F(Painting, ScaledRichTextKeepsItsFontsPlainTextTakesTheScaledOne) {
+    TRichEdit edit(&form, "RComm", "RComm");
+    edit.SetBounds(0, 0, 300, 200);
+    ShowAndPaint();
+    const std::string rtf = "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset204 Liberation Serif;}}"
+                            "\\f0 \\'d3\\'f1\\'eb\\'ee\\'e2\\'e8\\'ff\\par}";
+    edit.LoadDocument({reinterpret_cast<const std::uint8_t*>(rtf.data()), rtf.size()});
+    edit.ScaleBy(3, 2);
+    EXPECT_STREQ(FormatAt(edit, 0).szFaceName, L"Liberation Serif");
+
+    const std::string plain = std::string("Условия"_cp);
+    edit.LoadDocument({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
+    edit.ScaleBy(2, 1);
+    EXPECT_EQ(edit.Font.Height(), 34);  // 11, 17, 34
+    const CHARFORMAT2W format = FormatAt(edit, 0);
+    EXPECT_STREQ(format.szFaceName, L"MS Sans Serif");
+    EXPECT_EQ(format.yHeight, MulDiv(34, 1440, ScreenPixelsPerInch()));  // in twips
 }
 
 struct RecordingForm : TForm {

@@ -288,6 +288,38 @@ bool Painted(DWORD processId) {
 
 void Press(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
+void TypeKey(Key key) {
+    std::vector<INPUT> inputs;
+    const auto add = [&](WORD code, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    if (key.shift) add(VK_SHIFT, false);
+    add(key.code, false);
+    add(key.code, true);
+    if (key.shift) add(VK_SHIFT, true);
+    if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size())
+        throw DriverError("the system took no key input: " + SystemMessage(GetLastError()));
+}
+
+void PostKey(HWND window, WORD code, wchar_t character) {
+    const LPARAM down = 1 | static_cast<LPARAM>(MapVirtualKeyW(code, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageW(window, WM_KEYDOWN, code, down);
+    if (character) PostMessageW(window, WM_CHAR, character, down);
+    PostMessageW(window, WM_KEYUP, code, down | static_cast<LPARAM>(0xC0000000u));
+}
+
+HWND FocusOfThread(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return nullptr;
+    return info.hwndFocus;
+}
+
 PixelImage CaptureClient(HWND window) {
     // Copying the screen works for windows of any process; a window's own
     // device context does not show another process's pixels everywhere.
@@ -461,6 +493,45 @@ void InstallerRun::PressMessageBoxOk() {
     HWND ok = GetDlgItem(box, IDOK);
     if (!ok) throw DriverError("the message box has no OK button");
     Press(ok);
+}
+
+HWND InstallerRun::Focused() {
+    for (HWND top : TopLevelWindows(FProgram.Id()))
+        if (HWND focus = FocusOfThread(top)) return focus;
+    return nullptr;
+}
+
+void InstallerRun::TakeKeyboard() {
+    HWND front = GetForegroundWindow();
+    DWORD owner = 0;
+    GetWindowThreadProcessId(front, &owner);
+    if (front && owner == FProgram.Id()) return;
+    if (front && front != GetDesktopWindow())
+        throw DriverError("a key would go to another program (\"" + Utf8(CaptionOf(front)) + "\"); " + Describe());
+    HWND top = FindMessageBox(FProgram.Id());
+    if (!top) {
+        HWND dialog = FindWindowOf(FDialog, kDialogCaption);
+        top = dialog && Shown(dialog) ? dialog : FindWindowOf(FSetup, kSetupCaption);
+    }
+    if (!top || !Shown(top)) throw DriverError("the installer shows no window to type in; " + Describe());
+    SetForegroundWindow(top);
+    // Until the installer has taken the activation, a key would find no window.
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!WaitUntil(
+            [&] {
+                return GetForegroundWindow() == top && GetGUIThreadInfo(GetWindowThreadProcessId(top, nullptr), &info) &&
+                       info.hwndActive == top;
+            },
+            kAnswerTimeoutMs, FProgram.Handle()))
+        throw DriverError("the installer does not take the keyboard; " + Describe());
+}
+
+Stamp InstallerRun::PressKey(Key key) {
+    TakeKeyboard();
+    const Stamp pressed = Now();
+    TypeKey(key);
+    return pressed;
 }
 
 bool InstallerRun::SaveStepScreenshot(const std::wstring& path) {

@@ -141,6 +141,22 @@ bool Painted(DWORD processId);
 // program does not hold the driver.
 void Press(HWND button);
 
+// --- keys
+
+// A key of the keyboard by its virtual-key code, pressed alone or with Shift.
+struct Key {
+    WORD code = 0;
+    bool shift = false;
+};
+// Presses and releases the key as the keyboard does (SendInput): the system
+// gives it to the window that has the focus in the foreground window.
+void TypeKey(Key key);
+// Posts to Window what one press of a key makes: WM_KEYDOWN, WM_CHAR with
+// Character when that is not zero, WM_KEYUP. The state of Shift stays as it is.
+void PostKey(HWND window, WORD code, wchar_t character = 0);
+// The window that has the keyboard focus in the thread that runs Window, or null.
+HWND FocusOfThread(HWND window);
+
 // The window's client area as the screen shows it now (whatever lies on top
 // of it included), copied from the screen, which works across processes.
 PixelImage CaptureClient(HWND window);
@@ -211,6 +227,18 @@ public:
     Stamp PressSetupButton(std::wstring_view name);
     // Presses OK in the visible message box.
     void PressMessageBoxOk();
+
+    // The installer's window that has the keyboard focus, or null.
+    HWND Focused();
+    // Gives the keyboard to the installer's window in front when no program
+    // has it, as a window manager does with the window it maps. Without one
+    // (Xvfb) Wine gives the foreground to the desktop when a window that had
+    // it is hidden, and a window shown again does not always take it back.
+    // Raises DriverError when another program has the keyboard.
+    void TakeKeyboard();
+    // Presses a key on the keyboard (the installer having taken it first)
+    // and returns the moment of the press.
+    Stamp PressKey(Key key);
 
     // Saves the screen as a person sees this step: the setup window (the full
     // screen with the dialog on top) while it is shown, else the dialog.
