@@ -47,7 +47,7 @@ echo "HKLM\\SOFTWARE\\Kordalia\\Kordalia = C:\\Program Files\\Kordalia\\ (a stan
 
 step "installing the release on $DISPLAY${wine_session_xvfb:+ (virtual)}"
 driver=$(find "$win/tests" -name drive_install.exe -print -quit)
-wine "$driver" "$(winepath -w "$out/kordalia-cup.exe")" --screenshots "$(winepath -w "$out/screenshots")"
+wine "$driver" "$(winepath -w "$out/kordalia-cup.exe")" --screenshots "$(winepath -w "$out/screenshots")" --banner-ms 15000
 
 step "what the installation left"
 installed="$game_unix/Tournament/kordalia-cup.trn"

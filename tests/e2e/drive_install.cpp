@@ -1,7 +1,7 @@
 // Runs a release through a whole installation as a user does, for the demo
 // and for measurements:
 //
-//   drive_install RELEASE.exe --screenshots DIR [--answer yes|no] [--timeout-ms N]
+//   drive_install RELEASE.exe --screenshots DIR [--answer yes|no] [--timeout-ms N] [--banner-ms N]
 //
 // Page Start: "Продолжить"; the terms panel, if it comes: "Согласен"; page
 // YN, if asked: "Да"; page Ended: "Да" starts the game ("Нет" with
@@ -9,7 +9,9 @@
 // page and the terms panel a numbered screenshot in DIR (01-start.bmp, ...),
 // and at the end the two times a user waits: from the start to page Start,
 // and from the last press to page Ended, and the installer's peak memory as
-// the system reports it while page Ended shows.
+// the system reports it while page Ended shows. With --banner-ms, the
+// screenshot of page Start waits (at most N ms) until the running banner,
+// which enters from the right edge, shows some of its letters.
 //
 // Exit status: 0 when the installation ended on page Ended and the installer
 // has ended; 1 when it ended elsewhere (page Error: its text is printed);
@@ -38,6 +40,7 @@ struct Options {
     std::wstring screenshots;
     bool startGame = true;
     DWORD timeoutMs = kDefaultTimeoutMs;
+    DWORD bannerMs = 0;
 };
 
 void Print(const std::string& line) {
@@ -83,6 +86,10 @@ bool ParseOptions(const std::vector<std::wstring>& args, Options& o) {
             const long v = std::wcstol(args[++i].c_str(), nullptr, 10);
             if (v <= 0) return false;
             o.timeoutMs = static_cast<DWORD>(v);
+        } else if (a == L"--banner-ms" && hasValue) {
+            const long v = std::wcstol(args[++i].c_str(), nullptr, 10);
+            if (v <= 0) return false;
+            o.bannerMs = static_cast<DWORD>(v);
         } else if (o.release.empty() && !a.starts_with(L"--")) {
             o.release = FullPath(a);
         } else {
@@ -136,6 +143,7 @@ private:
     // Waits for one of the states, notes it and saves its screenshot.
     std::wstring Wait(std::initializer_list<std::wstring_view> states) {
         const std::wstring state = FRun.WaitForState(states, FOptions.timeoutMs);
+        if (state == kPageStart && FOptions.bannerMs > 0) WaitForBannerLetters();
         Step(state == kStateTerms        ? "the terms panel shown"
              : state == kStateMessageBox ? "a message box shown"
                                          : "page " + Utf8(state) + " shown",
@@ -148,6 +156,22 @@ private:
         if (FRun.SaveStepScreenshot(FOptions.screenshots + L"\\" + name)) Step("screenshot " + Utf8(name), Now());
         else Step("screenshot " + Utf8(name) + " could not be saved", Now());
         return state;
+    }
+
+    // The banner's letters are yellow on navy; waits until they have come
+    // past the banner's middle, so that a screenshot shows words.
+    void WaitForBannerLetters() {
+        HWND banner = FRun.SetupControl(L"Panel5");  // the banner is drawn on its panel
+        const bool shown = WaitUntil(
+            [&] {
+                const PixelImage image = CaptureClient(banner);
+                for (int y = 0; y < image.Height; ++y)
+                    for (int x = 0; x < image.Width / 2; ++x)
+                        if (image.At(x, y) == 0xFFFFFF00u) return true;
+                return false;
+            },
+            FOptions.bannerMs, FRun.Process().Handle());
+        Step(shown ? "the banner shows its letters" : "the banner shows no letters yet", Now());
     }
 
     Stamp Pressed(HWND button, std::wstring_view name, std::wstring_view text, bool dialog) {
@@ -187,7 +211,8 @@ private:
 int Main(const std::vector<std::wstring>& args) {
     Options options;
     if (!ParseOptions(args, options)) {
-        std::fputs("usage: drive_install RELEASE.exe --screenshots DIR [--answer yes|no] [--timeout-ms N]\n", stderr);
+        std::fputs("usage: drive_install RELEASE.exe --screenshots DIR [--answer yes|no] [--timeout-ms N] [--banner-ms N]\n",
+                   stderr);
         return kExitUsage;
     }
     try {
