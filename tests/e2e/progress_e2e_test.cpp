@@ -200,32 +200,16 @@ protected:
     fs::path root_, game_, shots_;
 };
 
-TEST_F(ProgressE2E, ALargeTournamentShowsABarThatFillsWhileItIsExtractedAndCopied) {
+TEST_F(ProgressE2E, ALargeTournamentShowsABarThatFillsWhileItIsCopied) {
     const fs::path release = Release(L"big.exe", "Big", kLargePicture);
     const fs::path payload = fs::path(release).replace_extension(L".payload");
     InstallerRun run(release.wstring(), release.parent_path().wstring());
-    HWND bar = nullptr;
-    // Held from its first moments on, so that the extraction cannot be over
-    // before the test looks (the installer stays held when the bar is found).
-    const bool found = WaitUntil(
-        [&] {
-            run.Process().Resume();
-            Sleep(5);
-            run.Process().Suspend();
-            HWND dialog = FindTopLevel(run.Process().Id(), kDialogCaption);
-            return dialog && (bar = FindControl(dialog, L"ScaleBar")) != nullptr;
-        },
-        kDefaultTimeoutMs, run.Process().Handle());
-    if (!found) run.Process().Resume();
-    ASSERT_TRUE(found);
-
-    // Extraction at start-up.
-    SeeBarOnScreen(run, bar, L"1-extracting.bmp");
-    EXPECT_EQ(TextOf(run.DialogControl(L"ScaleText")), L"Ждите. Идет загрузка...");
-    EXPECT_EQ(BoundsInParent(bar), kScaleBar);
-
+    // The extraction's bar is seen by the flow's own tests (a clock seam):
+    // here a machine of any speed could be through it before a look.
     ASSERT_EQ(run.WaitForState({kPageStart, kPageError}, kLongStepMs), kPageStart) << run.Describe();
+    HWND bar = run.DialogControl(L"ScaleBar");
     EXPECT_FALSE(GetWindowLongW(bar, GWL_STYLE) & WS_VISIBLE) << "the bar stays after the extraction";
+    EXPECT_EQ(BoundsInParent(bar), kScaleBar);
     // The screen at page Start, for what must be there again during the copy.
     const PixelImage start = CaptureWindow(GetDesktopWindow());
     const Bounds proceed = ClientOnScreen(run.DialogControl(L"Button2"));
