@@ -903,6 +903,66 @@ TEST_F(InstallerE2E, ClosingTheSetupWindowOverTheTermsRefusesThem) {
     EXPECT_EQ(KeySnapshot(), key);
 }
 
+// Terms written as authors write them, each packed by trntool from a
+// description: whatever the file's encoding, the player reads the same text.
+TEST_F(InstallerE2E, TermsInEveryCommonEncodingShowTheSameText) {
+    const std::wstring lines[] = {L"Условия «Зимнего кубка» — для всех", L"Ёлка №5, взнос 10 € (ёж)"};
+    const std::wstring text = lines[0] + L"\r\n" + lines[1] + L"\r\n";
+    const auto utf8 = [](const std::wstring& w) {
+        const std::string s = Utf8(w);
+        return Bytes(s.begin(), s.end());
+    };
+    const auto utf16 = [](const std::wstring& w, bool bigEndian) {
+        Bytes out = bigEndian ? Bytes{0xFE, 0xFF} : Bytes{0xFF, 0xFE};
+        for (wchar_t c : w) {
+            const auto high = static_cast<std::uint8_t>(c >> 8), low = static_cast<std::uint8_t>(c & 0xFF);
+            out.push_back(bigEndian ? high : low);
+            out.push_back(bigEndian ? low : high);
+        }
+        return out;
+    };
+    const std::string cp1251 = Cp1251FromWide(text);
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0\\fcharset204 Arial;}}\\f0 ";
+    for (char c : cp1251) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\n') rtf += "\\par\n";
+        else if (b >= 0x80) rtf += "\\'" + std::string{"0123456789abcdef"[b >> 4], "0123456789abcdef"[b & 15]};
+        else if (c != '\r') rtf += c;
+    }
+    rtf += "}";
+    const Bytes bom{0xEF, 0xBB, 0xBF};
+    struct Case {
+        const wchar_t* what;
+        const char* file;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {L"utf8", "terms.txt", utf8(text)},
+        {L"utf8-bom", "terms.txt", Concat(bom, utf8(text))},
+        {L"utf16le", "terms.txt", utf16(text, false)},
+        {L"utf16be", "terms.txt", utf16(text, true)},
+        {L"cp1251", "terms.txt", Bytes(cp1251.begin(), cp1251.end())},
+        {L"rtf", "terms.rtf", Bytes(rtf.begin(), rtf.end())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.what));
+        shotPrefix_ = std::wstring(c.what) + L"-";
+        const fs::path folder = root_ / (std::wstring(L"description-") + c.what);
+        WriteBytes(folder / c.file, c.bytes);
+        const std::string json = std::string("{\"name\": \"") + Utf8(L"Зимний кубок") + "\", \"terms\": {\"file\": \"" +
+                                 c.file + "\"}}";
+        WriteBytes(folder / "tournament.json", Bytes(json.begin(), json.end()));
+        Start(Release(std::wstring(L"winter-") + c.what + L".exe",
+                      trntool::PackDescriptionFile(folder / "tournament.json")));
+
+        ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+        run_->PressDialogButton(L"Button2");
+        ASSERT_EQ(Next(), kStateTerms);
+        ExpectTermsPanel({lines[0].c_str(), lines[1].c_str()});
+        PressAndExpectEnd(false, L"Button3");
+    }
+}
+
 TEST_F(InstallerE2E, ARecordedPathWithoutAFolderGivesAMessageAndStaysOnTheQuestion) {
     const Bytes payload = TournamentFile({L"Турнир", false, false, {}});
     const fs::path release = Release(L"cup.exe", payload);
