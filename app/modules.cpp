@@ -11,6 +11,7 @@ namespace kordalia {
 namespace {
 
 struct Module {
+    const char* name;
     void (*start)();
     void (*end)() noexcept;
 };
@@ -18,31 +19,44 @@ struct Module {
 void NoStart() {}
 
 constexpr std::array<Module, 5> kModules = {{
-    {StartDictionary, EndDictionary},
-    {StartCipherReg, EndCipherReg},
-    {StartPropRegistry, EndPropRegistry},
-    {StartDisplayComponents, EndDisplayComponents},
-    {NoStart, EndUtility},  // the utility unit only has an end
+    {"dictionary", StartDictionary, EndDictionary},
+    {"protected store", StartCipherReg, EndCipherReg},
+    {"translatable properties", StartPropRegistry, EndPropRegistry},
+    {"display components", StartDisplayComponents, EndDisplayComponents},
+    {"utility", NoStart, EndUtility},  // the utility unit only has an end
 }};
 
 std::size_t gStarted = 0;
 
+void Note(const ModuleTrace& trace, const char* what, const Module& module) noexcept {
+    if (!trace) return;
+    try {
+        trace(std::string(what) + " " + module.name);
+    } catch (...) {
+        // The trace only watches: whatever it meets, the modules go on.
+    }
+}
+
 }  // namespace
 
-void StartModules() {
+void StartModules(const ModuleTrace& trace) {
     try {
         while (gStarted < kModules.size()) {
             kModules[gStarted].start();
+            Note(trace, "start", kModules[gStarted]);
             ++gStarted;
         }
     } catch (...) {
-        EndModules();
+        EndModules(trace);
         throw;
     }
 }
 
-void EndModules() noexcept {
-    while (gStarted > 0) kModules[--gStarted].end();
+void EndModules(const ModuleTrace& trace) noexcept {
+    while (gStarted > 0) {
+        kModules[--gStarted].end();
+        Note(trace, "end", kModules[gStarted]);
+    }
 }
 
 }  // namespace kordalia

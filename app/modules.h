@@ -11,13 +11,20 @@
 //      it has nothing left to do at start-up).
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace kordalia {
+
+// Told of each module right after it started or ended ("start dictionary",
+// "end dictionary"), so that the order can be watched.
+using ModuleTrace = std::function<void(const std::string& event)>;
 
 // Starts every module in order; when one fails, those already started are
 // ended again and the error passes on.
-void StartModules();
+void StartModules(const ModuleTrace& trace = {});
 
 // Ends the started modules in reverse order; safe to call more than once.
-void EndModules() noexcept;
+void EndModules(const ModuleTrace& trace = {}) noexcept;
 
 }  // namespace kordalia
