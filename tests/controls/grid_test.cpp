@@ -87,10 +87,8 @@ private:
     ExceptionReport FPrevious;
 };
 
-// ---- The real error box, closed by a helper thread as a user would close it
-
-// ---- The fixture: one shown form for every test (Wine without a window
-// manager is slow to take a shown top-level window down), a new grid per test.
+// The fixture: one shown form for every test (Wine without a window manager
+// is slow to take a shown top-level window down), a new grid per test.
 
 class TitleGridTest : public ::testing::Test {
 protected:
@@ -611,9 +609,10 @@ TEST_F(ScrollingGridTest, TheScrollBarsScrollAndAClickHitsTheCellShownThere) {
     EXPECT_EQ(Grid->TopRow(), 16) << "no further than the last whole page";
 }
 
-// A grid as a person would see it, saved for review: column titles, numbered
-// rows, the marked cell and the cursor.
-TEST_F(TitleGridTest, SavesAScreenshot) {
+// A grid as a person sees it, read back from the screen and saved for review:
+// column titles, numbered rows, the marked cell and the cursor, each cell in
+// its colour with its text drawn in it.
+TEST_F(TitleGridTest, TheScreenShowsTitlesNumbersTextsAndColours) {
     Grid->SetColTitle(ListOf({"No", "Player", "Score", "Place", "Prize"}));
     Grid->SetAutoNumerate(true);
     const char* players[] = {"Ivanov", "Petrov", "Sidorov", "Orlov"};
@@ -628,8 +627,39 @@ TEST_F(TitleGridTest, SavesAScreenshot) {
     Form->Repaint();
     Pump();
 
+    const PixelImage screen = CaptureWindow(Form->Handle());
     CreateDirectoryA(KORDALIA_SCREENSHOTS, nullptr);
-    EXPECT_TRUE(SaveBitmapFile(CaptureWindow(Form->Handle()), FilePath::FromUtf8(KORDALIA_SCREENSHOTS "/grid.bmp")));
+    EXPECT_TRUE(SaveBitmapFile(screen, FilePath::FromUtf8(KORDALIA_SCREENSHOTS "/grid.bmp")));
+
+    const struct {
+        const char* what;
+        POINT cell;
+        TColor background;
+        bool text;
+    } cases[] = {
+        {"title Player", {1, 0}, clBtnFace, true},
+        {"row number 1", {0, 1}, clBtnFace, true},
+        {"Ivanov", {1, 1}, clWindow, true},
+        {"Petrov under the cursor", {1, 2}, clHighlight, true},
+        {"the marked score", {2, 3}, clRed, true},
+        {"an empty cell", {3, 4}, clWindow, false},
+    };
+    for (const auto& c : cases) {
+        POINT centre = SlotCenter(c.cell.x, c.cell.y);
+        MapWindowPoints(Grid->Handle(), Form->Handle(), &centre, 1);
+        const COLORREF background = ColorToRGB(c.background);
+        int cellPixels = 0, ink = 0;
+        // The cell inside its one-pixel edge, where the focus frame is drawn.
+        for (int y = centre.y - 10; y <= centre.y + 10; ++y)
+            for (int x = centre.x - 30; x <= centre.x + 30; ++x) {
+                const std::uint32_t p = screen.At(x, y);
+                ++cellPixels;
+                ink += RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) != background;
+            }
+        EXPECT_LT(ink * 3, cellPixels) << c.what << ": mostly its background colour";
+        if (c.text) EXPECT_GT(ink, 8) << c.what << ": its text is drawn";
+        else EXPECT_EQ(ink, 0) << c.what << ": nothing is drawn";
+    }
 }
 
 }  // namespace
