@@ -21,21 +21,21 @@ std::size_t FindProp(const std::string& props, const std::string& upper) {
 }  // namespace
 
 int TPropRegistry::IndexOf(const TClassRef& cls) const {
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        if (items_[i].Class == &cls) return static_cast<int>(i);
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].Class == &cls) return static_cast<int>(i);
     return -1;
 }
 
 int TPropRegistry::RegisterPropClass(const TClassRef& cls) {
     std::string inherited;
-    for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
         if (cls.InheritsFrom(*it->Class)) {
             inherited = it->Props;
             break;
         }
     }
-    items_.push_back({&cls, std::move(inherited)});
-    return static_cast<int>(items_.size()) - 1;
+    FItems.push_back({&cls, std::move(inherited)});
+    return static_cast<int>(FItems.size()) - 1;
 }
 
 int TPropRegistry::FindOrRegister(const TClassRef& cls) {
@@ -44,20 +44,20 @@ int TPropRegistry::FindOrRegister(const TClassRef& cls) {
 }
 
 void TPropRegistry::AddTranslatableProp(const TClassRef& cls, std::string_view name) {
-    std::string& props = items_[static_cast<std::size_t>(FindOrRegister(cls))].Props;
+    std::string& props = FItems[static_cast<std::size_t>(FindOrRegister(cls))].Props;
     const std::string upper = UpperLatin(name);
     if (FindProp(props, upper) == std::string::npos) props += upper + ",";
 }
 
 void TPropRegistry::RemoveTranslatableProp(const TClassRef& cls, std::string_view name) {
-    std::string& props = items_[static_cast<std::size_t>(FindOrRegister(cls))].Props;
+    std::string& props = FItems[static_cast<std::size_t>(FindOrRegister(cls))].Props;
     const std::size_t at = FindProp(props, UpperLatin(name));
     if (at != std::string::npos) props.erase(at, name.size() + 1);
 }
 
 const std::string* TPropRegistry::Props(const TClassRef& cls) const {
     const int index = IndexOf(cls);
-    return index >= 0 ? &items_[static_cast<std::size_t>(index)].Props : nullptr;
+    return index >= 0 ? &FItems[static_cast<std::size_t>(index)].Props : nullptr;
 }
 
 TPropRegistry* PropRegistry() noexcept { return gRegistry.get(); }

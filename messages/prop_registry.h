@@ -32,13 +32,13 @@ public:
 
     // The class's list, or none when it has no item.
     const std::string* Props(const TClassRef& cls) const;
-    const std::vector<Item>& Items() const noexcept { return items_; }
+    const std::vector<Item>& Items() const noexcept { return FItems; }
 
 private:
     int IndexOf(const TClassRef& cls) const;
     int FindOrRegister(const TClassRef& cls);
 
-    std::vector<Item> items_;
+    std::vector<Item> FItems;
 };
 
 // The process-wide registry: none until the first addition, freed at module end.

@@ -12,12 +12,12 @@ namespace kordalia {
 // Base of every error the system raises; Message() is the text as shown.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
-    const std::string& Message() const noexcept { return message_; }
-    const char* what() const noexcept override { return message_.c_str(); }
+    explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    const std::string& Message() const noexcept { return FMessage; }
+    const char* what() const noexcept override { return FMessage.c_str(); }
 
 private:
-    std::string message_;
+    std::string FMessage;
 };
 
 // "List index out of bounds (%d)".

@@ -7,17 +7,17 @@
 
 namespace kordalia {
 
-int TGridLine::Count() const { return isRow_ ? cells_.ColCount() : cells_.RowCount(); }
+int TGridLine::Count() const { return FIsRow ? FCells.ColCount() : FCells.RowCount(); }
 
 const std::string& TGridLine::Strings(int index) const {
-    return isRow_ ? cells_.Cell(index, index_) : cells_.Cell(index_, index);
+    return FIsRow ? FCells.Cell(index, FIndex) : FCells.Cell(FIndex, index);
 }
 
 void TGridLine::Put(int index, std::string s) {
-    if (isRow_)
-        cells_.SetCell(index, index_, std::move(s));
+    if (FIsRow)
+        FCells.SetCell(index, FIndex, std::move(s));
     else
-        cells_.SetCell(index_, index, std::move(s));
+        FCells.SetCell(FIndex, index, std::move(s));
 }
 
 void TGridLine::Add(std::string s) {
@@ -41,39 +41,39 @@ void TGridCells::SetSize(int cols, int rows) {
     if (cols > 0 && static_cast<std::uint64_t>(rows) > kMaxCells / static_cast<std::uint64_t>(cols))
         throw Exception("Grid too large");
     std::vector<std::string> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
-    for (int r = 0; r < std::min(rows, rows_); ++r)
-        for (int c = 0; c < std::min(cols, cols_); ++c)
+    for (int r = 0; r < std::min(rows, FRows); ++r)
+        for (int c = 0; c < std::min(cols, FCols); ++c)
             cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c)] =
-                std::move(cells_[IndexOf(c, r)]);
-    cells_ = std::move(cells);
-    cols_ = cols;
-    rows_ = rows;
-    rowLines_.clear();
-    colLines_.clear();
+                std::move(FCells[IndexOf(c, r)]);
+    FCells = std::move(cells);
+    FCols = cols;
+    FRows = rows;
+    FRowLines.clear();
+    FColLines.clear();
 }
 
 std::size_t TGridCells::IndexOf(int col, int row) const {
-    if (col < 0 || col >= cols_) throw EListError(col);
-    if (row < 0 || row >= rows_) throw EListError(row);
-    return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
+    if (col < 0 || col >= FCols) throw EListError(col);
+    if (row < 0 || row >= FRows) throw EListError(row);
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(FCols) + static_cast<std::size_t>(col);
 }
 
-const std::string& TGridCells::Cell(int col, int row) const { return cells_[IndexOf(col, row)]; }
+const std::string& TGridCells::Cell(int col, int row) const { return FCells[IndexOf(col, row)]; }
 
-void TGridCells::SetCell(int col, int row, std::string text) { cells_[IndexOf(col, row)] = std::move(text); }
+void TGridCells::SetCell(int col, int row, std::string text) { FCells[IndexOf(col, row)] = std::move(text); }
 
 TStrings& TGridCells::Rows(int row) {
     IndexOf(0, row);
-    if (rowLines_.empty()) rowLines_.resize(static_cast<std::size_t>(rows_));
-    auto& line = rowLines_[static_cast<std::size_t>(row)];
+    if (FRowLines.empty()) FRowLines.resize(static_cast<std::size_t>(FRows));
+    auto& line = FRowLines[static_cast<std::size_t>(row)];
     if (!line) line = std::make_unique<TGridLine>(*this, true, row);
     return *line;
 }
 
 TStrings& TGridCells::Cols(int col) {
     IndexOf(col, 0);
-    if (colLines_.empty()) colLines_.resize(static_cast<std::size_t>(cols_));
-    auto& line = colLines_[static_cast<std::size_t>(col)];
+    if (FColLines.empty()) FColLines.resize(static_cast<std::size_t>(FCols));
+    auto& line = FColLines[static_cast<std::size_t>(col)];
     if (!line) line = std::make_unique<TGridLine>(*this, false, col);
     return *line;
 }

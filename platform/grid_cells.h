@@ -18,7 +18,7 @@ class TGridCells;
 // Add fills the first empty one, as a list of fixed length can.
 class TGridLine : public TStrings {
 public:
-    TGridLine(TGridCells& cells, bool isRow, int index) : cells_(cells), isRow_(isRow), index_(index) {}
+    TGridLine(TGridCells& cells, bool isRow, int index) : FCells(cells), FIsRow(isRow), FIndex(index) {}
 
     int Count() const override;
     const std::string& Strings(int index) const override;
@@ -27,9 +27,9 @@ public:
     void Clear() override;
 
 private:
-    TGridCells& cells_;
-    bool isRow_;
-    int index_;
+    TGridCells& FCells;
+    bool FIsRow;
+    int FIndex;
 };
 
 class TGridCells {
@@ -38,8 +38,8 @@ public:
     TGridCells(const TGridCells&) = delete;
     TGridCells& operator=(const TGridCells&) = delete;
 
-    int ColCount() const noexcept { return cols_; }
-    int RowCount() const noexcept { return rows_; }
+    int ColCount() const noexcept { return FCols; }
+    int RowCount() const noexcept { return FRows; }
     // The most cells a grid holds.
     static constexpr std::uint64_t kMaxCells = std::uint64_t{1} << 24;
 
@@ -58,10 +58,10 @@ public:
 private:
     std::size_t IndexOf(int col, int row) const;
 
-    int cols_ = 0;
-    int rows_ = 0;
-    std::vector<std::string> cells_;  // row by row
-    std::vector<std::unique_ptr<TGridLine>> rowLines_, colLines_;
+    int FCols = 0;
+    int FRows = 0;
+    std::vector<std::string> FCells;  // row by row
+    std::vector<std::unique_ptr<TGridLine>> FRowLines, FColLines;
 };
 
 }  // namespace kordalia

@@ -19,36 +19,36 @@ public:
     TList& operator=(const TList&) = delete;
     virtual ~TList() = default;
 
-    int Count() const noexcept { return static_cast<int>(items_.size()); }
+    int Count() const noexcept { return static_cast<int>(FItems.size()); }
 
     // The item at Index; an index out of range raises "List index out of bounds (%d)".
     T& Items(int index) const {
         if (index < 0 || index >= Count()) Error(index);
-        return *items_[static_cast<std::size_t>(index)];
+        return *FItems[static_cast<std::size_t>(index)];
     }
 
     // Appends an item and takes ownership; returns its index.
     int Add(std::unique_ptr<T> item) {
-        items_.push_back(std::move(item));
+        FItems.push_back(std::move(item));
         return Count() - 1;
     }
 
     // Frees and removes the item at Index; raises on a bad index.
     void Delete(int index) {
         if (index < 0 || index >= Count()) Error(index);
-        items_.erase(items_.begin() + index);
+        FItems.erase(FItems.begin() + index);
     }
 
     // Frees and removes every item.
-    void Clear() noexcept { items_.clear(); }
+    void Clear() noexcept { FItems.clear(); }
 
-    void Reserve(int count) { items_.reserve(static_cast<std::size_t>(count)); }
+    void Reserve(int count) { FItems.reserve(static_cast<std::size_t>(count)); }
 
 protected:
     [[noreturn]] virtual void Error(int index) const { throw EListError(index); }
 
 private:
-    std::vector<std::unique_ptr<T>> items_;
+    std::vector<std::unique_ptr<T>> FItems;
 };
 
 }  // namespace kordalia

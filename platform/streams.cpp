@@ -17,36 +17,36 @@ void TStream::WriteBuffer(const void* buffer, std::size_t count) {
 }
 
 std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
-    if (position_ >= data_.size()) return 0;
-    const std::size_t n = std::min(count, data_.size() - position_);
-    std::memcpy(buffer, data_.data() + position_, n);
-    position_ += n;
+    if (FPosition >= FData.size()) return 0;
+    const std::size_t n = std::min(count, FData.size() - FPosition);
+    std::memcpy(buffer, FData.data() + FPosition, n);
+    FPosition += n;
     return n;
 }
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
-    if (count == 0 || count > data_.max_size() - position_) return 0;
-    if (position_ + count > data_.size()) {
+    if (count == 0 || count > FData.max_size() - FPosition) return 0;
+    if (FPosition + count > FData.size()) {
         try {
-            data_.resize(position_ + count);
+            FData.resize(FPosition + count);
         } catch (const std::exception&) {  // no memory for it: nothing is written
             return 0;
         }
     }
-    std::memcpy(data_.data() + position_, buffer, count);
-    position_ += count;
+    std::memcpy(FData.data() + FPosition, buffer, count);
+    FPosition += count;
     return count;
 }
 
 void TMemoryStream::SetSize(std::size_t size) {
-    data_.resize(size);
-    position_ = std::min(position_, size);
+    FData.resize(size);
+    FPosition = std::min(FPosition, size);
 }
 
 void TMemoryStream::Clear() noexcept {
-    data_.clear();
-    data_.shrink_to_fit();
-    position_ = 0;
+    FData.clear();
+    FData.shrink_to_fit();
+    FPosition = 0;
 }
 
 }  // namespace kordalia

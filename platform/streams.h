@@ -32,28 +32,28 @@ public:
 class TMemoryStream : public TStream {
 public:
     TMemoryStream() = default;
-    explicit TMemoryStream(std::span<const std::uint8_t> bytes) : data_(bytes.begin(), bytes.end()) {}
+    explicit TMemoryStream(std::span<const std::uint8_t> bytes) : FData(bytes.begin(), bytes.end()) {}
 
     std::size_t Read(void* buffer, std::size_t count) override;
     std::size_t Write(const void* buffer, std::size_t count) override;
-    std::uint64_t Size() const override { return data_.size(); }
-    std::uint64_t Position() const override { return position_; }
+    std::uint64_t Size() const override { return FData.size(); }
+    std::uint64_t Position() const override { return FPosition; }
     // A position past the end is allowed; a later write fills the gap with zeros.
     // A position beyond what memory can address is held as the largest one.
     void SetPosition(std::uint64_t position) override {
-        position_ = static_cast<std::size_t>(std::min<std::uint64_t>(position, data_.max_size()));
+        FPosition = static_cast<std::size_t>(std::min<std::uint64_t>(position, FData.max_size()));
     }
 
     void SetSize(std::size_t size);
     void Clear() noexcept;
 
     // The whole content, whatever the position.
-    std::span<const std::uint8_t> Bytes() const noexcept { return data_; }
-    std::uint8_t* Memory() noexcept { return data_.data(); }
+    std::span<const std::uint8_t> Bytes() const noexcept { return FData; }
+    std::uint8_t* Memory() noexcept { return FData.data(); }
 
 private:
-    std::vector<std::uint8_t> data_;
-    std::size_t position_ = 0;
+    std::vector<std::uint8_t> FData;
+    std::size_t FPosition = 0;
 };
 
 }  // namespace kordalia

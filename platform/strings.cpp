@@ -43,12 +43,12 @@ void TStrings::Assign(const TStrings& other) {
 
 const std::string& TStringList::Strings(int index) const {
     if (index < 0 || index >= Count()) throw EListError(index);
-    return lines_[static_cast<std::size_t>(index)];
+    return FLines[static_cast<std::size_t>(index)];
 }
 
 void TStringList::Put(int index, std::string s) {
     if (index < 0 || index >= Count()) throw EListError(index);
-    lines_[static_cast<std::size_t>(index)] = std::move(s);
+    FLines[static_cast<std::size_t>(index)] = std::move(s);
 }
 
 }  // namespace kordalia

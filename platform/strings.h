@@ -36,18 +36,18 @@ public:
 class TStringList : public TStrings {
 public:
     TStringList() = default;
-    TStringList(std::initializer_list<std::string> lines) : lines_(lines) {}
+    TStringList(std::initializer_list<std::string> lines) : FLines(lines) {}
 
-    int Count() const override { return static_cast<int>(lines_.size()); }
+    int Count() const override { return static_cast<int>(FLines.size()); }
     const std::string& Strings(int index) const override;
     void Put(int index, std::string s) override;
-    void Add(std::string s) override { lines_.push_back(std::move(s)); }
-    void Clear() override { lines_.clear(); }
+    void Add(std::string s) override { FLines.push_back(std::move(s)); }
+    void Clear() override { FLines.clear(); }
 
-    const std::vector<std::string>& Lines() const noexcept { return lines_; }
+    const std::vector<std::string>& Lines() const noexcept { return FLines; }
 
 private:
-    std::vector<std::string> lines_;
+    std::vector<std::string> FLines;
 };
 
 }  // namespace kordalia
