@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/cp1251.h"
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "tests/support/file_paths.h"
@@ -121,6 +122,18 @@ TEST(TournamentModel, PictureSlotsKeepKindAndDataTogether) {
 std::vector<std::uint8_t> Example(const std::string& name) {
     const auto file = ReadWholeFile(FilePath::FromUtf8(KORDALIA_EXAMPLES "/" + name));
     return {file.Span().begin(), file.Span().end()};
+}
+
+// The checked-in sample file, read and written again by our writer, gives
+// back the same bytes: neither the reader nor the writer drifts.
+TEST(TournamentModel, TheGoldenSampleIsWrittenBackByteForByte) {
+    const auto file = ReadWholeFile(FilePath::FromUtf8(KORDALIA_FIXTURES "/golden/sample.trn"));
+    const std::vector<std::uint8_t> golden(file.Span().begin(), file.Span().end());
+    TTournament t;
+    ASSERT_TRUE(t.LoadFromBytes(golden, true));
+    EXPECT_EQ(Cp1251ToUtf8(t.Name()), "Кубок Кордалии 2026");
+    EXPECT_EQ(t.Count(), 6);
+    EXPECT_TRUE(t.SaveToBytes() == golden);
 }
 
 TEST(TournamentModel, SamplePicturesDecode) {

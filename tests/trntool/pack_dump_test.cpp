@@ -45,6 +45,15 @@ TEST_F(PackDump, RoundTripGivesTheSameBytes) {
     }
 }
 
+// The sample as pack writes it, checked in: a change in how a description
+// becomes bytes shows here. When the sample itself changes on purpose, write
+// the file anew with 'trntool pack examples/tournament.json -o
+// tests/fixtures/golden/sample.trn'.
+TEST_F(PackDump, TheSamplePacksToItsGoldenBytes) {
+    const fs::path packed = PackFixture(Example("tournament.json"), "sample.trn");
+    EXPECT_TRUE(Bytes(packed) == Bytes(PathFromUtf8(KORDALIA_FIXTURES) / "golden" / "sample.trn"));
+}
+
 TEST_F(PackDump, PackedFileHoldsWhatTheDescriptionSays) {
     const auto t = LoadTournament(PackFixture(Fixture("full.json"), "full.trn"));
 
