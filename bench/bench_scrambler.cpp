@@ -1,10 +1,15 @@
 // Throughput of the byte scrambler against plain C loops of the same algorithm.
 //
-// Each byte costs one generator step whose input depends on the byte before
-// (the autokey), so the speed is bound by that dependency chain: a multiply,
-// an add and one XOR when unscrambling, a shift and a second XOR more when
-// scrambling. The plain loops below are that chain and nothing else; the goal
-// is that ScrambleBytes and UnscrambleBytes stay within 10% of them.
+// In the plain loops each byte costs one generator step whose input depends
+// on the byte before (the autokey): a multiply, an add and one XOR when
+// unscrambling, a shift and a second XOR more when scrambling, one after the
+// other. Unscrambling need not wait for that chain: only the low byte of the
+// state depends on the scrambled bytes, and the rest follows from it many
+// bytes at a time (store/unscramble_chunks.h). The goal for UnscrambleBytes is
+// 1.6 times the plain loop's speed, and we aim for twice. Scrambling feeds
+// the new byte, which takes the top of the state, back into the state's low
+// byte, so every bit waits for the multiply: ScrambleBytes runs the chain at
+// its shortest and must stay within 10% of its plain loop.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -106,5 +111,6 @@ int main(int argc, char** argv) {
     CheckReferenceLoopsAgree();
     return kordalia::bench::RunWithRatios(argc, argv,
                                           {{"ScrambleBytes", "PlainScrambleLoop", 1.10},
-                                           {"UnscrambleBytes", "PlainUnscrambleLoop", 1.10}});
+                                           {"UnscrambleBytes", "PlainUnscrambleLoop", 1 / 1.6, "goal", true},
+                                           {"UnscrambleBytes", "PlainUnscrambleLoop", 1 / 2.0, "aim", true}});
 }

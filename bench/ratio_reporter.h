@@ -22,6 +22,7 @@ struct RatioGoal {
     std::string reference;  // the same for its reference
     double atMost;          // goal on measured time / reference time
     std::string what = "goal";  // how the line names the bound
+    bool asSpeedUp = false;     // print how many times as fast as the reference instead
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -56,9 +57,13 @@ public:
             const double reference = Seconds(goal.reference);
             if (measured <= 0 || reference <= 0) continue;  // filtered out of this run
             const double ratio = measured / reference;
-            std::printf("%-24s / %-22s time ratio %.3f  (%s <= %.2f: %s)\n", goal.measured.c_str(),
-                        goal.reference.c_str(), ratio, goal.what.c_str(), goal.atMost,
-                        ratio <= goal.atMost ? "met" : "MISSED");
+            const char* verdict = ratio <= goal.atMost ? "met" : "MISSED";
+            if (goal.asSpeedUp)
+                std::printf("%-24s / %-22s %.2f times as fast  (%s >= %.2f: %s)\n", goal.measured.c_str(),
+                            goal.reference.c_str(), 1 / ratio, goal.what.c_str(), 1 / goal.atMost, verdict);
+            else
+                std::printf("%-24s / %-22s time ratio %.3f  (%s <= %.2f: %s)\n", goal.measured.c_str(),
+                            goal.reference.c_str(), ratio, goal.what.c_str(), goal.atMost, verdict);
         }
     }
 

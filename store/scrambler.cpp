@@ -1,6 +1,7 @@
 #include "store/scrambler.h"
 
 #include "platform/random.h"
+#include "store/unscramble_chunks.h"
 
 namespace kordalia {
 namespace {
@@ -8,22 +9,36 @@ namespace {
 // Both directions feed the scrambled byte back into the low 8 bits of the state;
 // that is what makes them inverse to each other.
 
-// The feedback state ^ scrambled is computed as state ^ plain ^ key, the same
-// value, so that the next step waits for one XOR fewer once the key byte is
-// known: each byte's step depends on the one before, and that chain is the
-// whole time of the loop.
+// Scrambling cannot go faster than its chain: the key byte is the top of the
+// state and the scrambled byte goes back into its bottom, so every byte waits
+// for the multiply of the one before, then an add, a shift and an XOR. The
+// feedback state ^ scrambled is computed as (state ^ plain) ^ key, the same
+// value, so that state ^ plain is ready when the key byte is; compilers
+// regroup the XORs unless told otherwise, which costs the chain a cycle.
 inline std::uint32_t Scramble(std::uint8_t* data, std::size_t size, std::uint32_t state) noexcept {
     for (std::size_t i = size; i-- > 0;) {
         state = NextRandomState(state);
-        const std::uint32_t keyByte = state >> 24;
         const std::uint32_t plain = data[i];
+        std::uint32_t mixed = state ^ plain;
+#if defined(__GNUC__)
+        asm("" : "+r"(mixed));
+#endif
+        const std::uint32_t keyByte = state >> 24;
         data[i] = static_cast<std::uint8_t>(plain ^ keyByte);
-        state = (state ^ plain) ^ keyByte;
+        state = mixed ^ keyByte;
     }
     return state;
 }
 
+// The whole chunks at the end in chunks, where the processor does that faster
+// (store/unscramble_chunks.h); the bytes before them one at a time.
 inline std::uint32_t Unscramble(std::uint8_t* data, std::size_t size, std::uint32_t state) noexcept {
+    static const ChunkUnscrambler chunks = FastChunkUnscrambler();
+    if (chunks && size >= kUnscrambleChunk) {
+        const std::size_t whole = size / kUnscrambleChunk;
+        size -= whole * kUnscrambleChunk;
+        state = chunks(data + size, whole, state);
+    }
     for (std::size_t i = size; i-- > 0;) {
         state = NextRandomState(state);
         const std::uint8_t scrambled = data[i];

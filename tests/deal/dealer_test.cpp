@@ -5,8 +5,10 @@
 #include <sstream>
 #include <string>
 
+#include "deal/dealing_ways.h"
 #include "deal/vocabulary.h"
 #include "platform/exceptions.h"
+#include "tests/support/golden_deals.h"
 
 using namespace kordalia;
 
@@ -35,32 +37,94 @@ std::string Names(CardSet set) {
     return out;
 }
 
-struct GoldenDeal {
-    std::uint32_t number;
-    const char* fixed[4];
-    const char* hands[4];
+// The piles of 'trntool deal --fixed': hands 0 to 2 and the talon, split at "|".
+Hands Piles(const std::string& fixed) {
+    Hands piles{};
+    std::size_t start = 0;
+    for (CardSet& pile : piles) {
+        const std::size_t bar = fixed.find('|', start);
+        pile = Cards(fixed.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        start = bar == std::string::npos ? fixed.size() : bar + 1;
+    }
+    return piles;
+}
+
+// Deals the golden deals each way DealHands has on this processor.
+class EachWayOfDealing : public ::testing::Test {
+protected:
+    void TearDown() override { DealWithByteList(false); }
+
+    template <class Check>
+    void ForEachWay(Check check) {
+        for (bool byteList : {false, true}) {
+            if (!byteList && !DealsWithPdep()) continue;
+            SCOPED_TRACE(byteList ? "the byte list" : "pdep");
+            DealWithByteList(byteList);
+            check();
+        }
+    }
 };
 
-// Deals that must never change: a deal number is how a round is reproduced.
-const GoldenDeal kGoldenDeals[] = {
-    {0, {"", "", "", ""},
-     {"s8 s10 sQ c10 cQ d9 d10 dK h8 h9", "s9 sJ sK c9 cK cA d8 dQ hK hA", "s7 sA c7 c8 cJ d7 dJ dA h7 hJ", "h10 hQ"}},
-    {1, {"", "", "", ""},
-     {"s10 sJ c8 c10 dJ dK h8 hJ hK hA", "sQ sK sA cJ cQ d8 dA h7 h9 h10", "s7 s8 s9 c7 c9 cK cA d9 d10 dQ", "d7 hQ"}},
-    {3, {"", "", "", ""},
-     {"s7 s8 s9 sJ cK cA dQ dK hK hA", "c7 c9 c10 cQ d9 h7 h9 h10 hJ hQ", "s10 sQ sK sA cJ d7 d8 d10 dJ dA", "c8 h8"}},
-    {4, {"", "", "", ""},
-     {"s7 s8 s10 sJ sQ sK cJ cK cA h8", "c8 c9 c10 cQ h7 h10 hJ hQ hK hA", "sA c7 d7 d8 d9 d10 dJ dQ dA h9", "s9 dK"}},
-    {7, {"s7 s8 s9 s10 sJ sQ sK sA", "", "", "hA"},
-     {"s7 s8 s9 s10 sJ sQ sK sA cK h8", "c10 cJ cQ cA d10 dJ dQ dK h9 hK", "c8 c9 d7 d8 d9 dA h7 h10 hJ hQ", "c7 hA"}},
-};
+TEST_F(EachWayOfDealing, DealHandsReproducesTheGoldenDeals) {
+    const tests::GoldenDeals golden = tests::ReadGoldenDeals();
+    ForEachWay([&] {
+        tRandomDealer dealer;
+        for (const auto& g : golden.deals) {
+            Hands hands = Piles(g.fixed);
+            dealer.DealHands(g.number, hands, kStandardCounts);
+            for (std::size_t h = 0; h < 4; ++h)
+                EXPECT_EQ(Names(hands[h]), g.hands[h]) << "deal " << g.number << " hand " << h;
+        }
+    });
+}
 
-TEST(DealHands, ReproducesTheGoldenDeals) {
-    tRandomDealer dealer;
-    for (const auto& g : kGoldenDeals) {
-        Hands hands = {Cards(g.fixed[0]), Cards(g.fixed[1]), Cards(g.fixed[2]), Cards(g.fixed[3])};
-        dealer.DealHands(g.number, hands, kStandardCounts);
-        for (std::size_t h = 0; h < 4; ++h) EXPECT_EQ(Names(hands[h]), g.hands[h]) << "deal " << g.number << " hand " << h;
+TEST_F(EachWayOfDealing, GenerateDrawsTheGoldenDealNumbers) {
+    const tests::GoldenDeals golden = tests::ReadGoldenDeals();
+    ASSERT_FALSE(golden.generations.empty());
+    ForEachWay([&] {
+        for (const auto& g : golden.generations) {
+            tRandomDealer dealer, reference;
+            dealer.Seed = dealer.BaseSeed = reference.Seed = reference.BaseSeed = g.seed;
+            for (std::size_t i = 0; i < g.styles.size(); ++i) {
+                const auto style = static_cast<std::uint8_t>(g.styles[i]);
+                Hands hands{};
+                dealer.Generate(style, Hands{}, kStandardCounts, hands);
+                const std::uint32_t number = reference.DealNumber(style);
+                EXPECT_EQ(number, g.numbers[i]) << "seed " << g.seed << ", deal " << i;
+                Hands expected{};
+                reference.DealHands(number, expected, kStandardCounts);
+                EXPECT_EQ(hands, expected) << "seed " << g.seed << ", deal " << i;
+            }
+            EXPECT_EQ(dealer.Seed, reference.Seed);
+            EXPECT_EQ(dealer.BaseSeed, reference.BaseSeed);
+        }
+    });
+}
+
+// Beyond the golden deals: the two ways deal alike on many deal numbers, from
+// fixed piles that overlap and overflow, for counts other than the game's too.
+TEST_F(EachWayOfDealing, BothWaysDealTheSameHands) {
+    if (!DealsWithPdep()) GTEST_SKIP() << "this processor deals one way only";
+    const Counts counts[] = {kStandardCounts, {8, 8, 8, 8}, {12, 10, 8, 2}, {0, 0, 30, 2}, {32, 0, 0, 0}, {1, 2, 3, 4}};
+    std::uint32_t pattern = 0x9E3779B9u;
+    for (std::uint32_t i = 0; i < 30000; ++i) {
+        Hands fixed{};
+        if (i % 3 == 0) {
+            for (CardSet& pile : fixed) {
+                pattern = pattern * 1664525u + 1013904223u;
+                pile = pattern & (pattern >> 5);
+            }
+        }
+        const Counts& c = counts[i % std::size(counts)];
+        const std::uint32_t number = i * 71503u;
+        Hands byPdep = fixed, byList = fixed;
+        tRandomDealer pdepDealer, listDealer;
+        DealWithByteList(false);
+        pdepDealer.DealHands(number, byPdep, c);
+        DealWithByteList(true);
+        listDealer.DealHands(number, byList, c);
+        ASSERT_EQ(byPdep, byList) << "deal " << number << ", counts " << int(c[0]) << " " << int(c[1]);
+        ASSERT_EQ(pdepDealer.Seed, listDealer.Seed) << "deal " << number;
     }
 }
 

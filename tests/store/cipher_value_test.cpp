@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
 #include "store/scrambler.h"
 
 using namespace kordalia;
@@ -18,16 +19,15 @@ TEST(CipherValue, LayoutIsCheckWordThenScrambledData) {
     // No data: the check word alone, equal to the key.
     EXPECT_EQ(EncodeCipherValue({}, kStoreKey), (std::vector<std::uint8_t>{0x5E, 0xE3, 0x00, 0x00}));
 
-    // Five bytes: two words, the second filled up with zeros.
-    const auto data = Data(5);
-    auto scrambled = data;
-    ScrambleBytes(scrambled, kStoreKey);
-    const auto stored = EncodeCipherValue(data, kStoreKey);
-    ASSERT_EQ(stored.size(), 9u);
-    EXPECT_TRUE(std::equal(scrambled.begin(), scrambled.end(), stored.begin() + 4));
-    const std::uint32_t word1 = scrambled[0] | scrambled[1] << 8 | scrambled[2] << 16 | std::uint32_t{scrambled[3]} << 24;
-    const std::uint32_t check = 58206u ^ word1 ^ scrambled[4];
-    EXPECT_EQ(stored[0] | stored[1] << 8 | stored[2] << 16 | std::uint32_t{stored[3]} << 24, check);
+    // Five bytes: two words, the second filled up with zeros. The stored bytes
+    // are checked in (tests/fixtures/golden/scrambled/make.sh made them with a
+    // scrambler of its own).
+    const auto golden = ReadWholeFile(FilePath::FromUtf8(KORDALIA_FIXTURES "/golden/scrambled/store-value-5.bin"));
+    const std::vector<std::uint8_t> expected(golden.Span().begin(), golden.Span().end());
+    EXPECT_EQ(EncodeCipherValue(Data(5), kStoreKey), expected);
+    std::vector<std::uint8_t> buffer(5);
+    ASSERT_EQ(DecodeCipherValue(expected, kStoreKey, buffer), 5);
+    EXPECT_EQ(buffer, Data(5));
 }
 
 TEST(CipherValue, EveryLengthRoundTripsAndEveryChangedByteIsRefused) {

@@ -1,4 +1,5 @@
 // deal and stats: the hands of known deal numbers, and the suit spread of styles.
+#include "tests/support/golden_deals.h"
 #include "tools/trntool/deals.h"
 #include "trntool_test_support.h"
 
@@ -7,45 +8,14 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Known deals: hands in ascending card order, for counts 10, 10, 10, 2.
+// The golden deals, as the deal generator's tests deal them.
 TEST(Deal, KnownDealNumbersGiveTheirHands) {
-    const struct {
-        const char* number;
-        const char* fixed;  // nullptr: no --fixed
-        const char* expected;
-    } cases[] = {
-        {"0", nullptr,
-         "hand0: s8 s10 sQ c10 cQ d9 d10 dK h8 h9\n"
-         "hand1: s9 sJ sK c9 cK cA d8 dQ hK hA\n"
-         "hand2: s7 sA c7 c8 cJ d7 dJ dA h7 hJ\n"
-         "talon: h10 hQ\n"},
-        {"1", nullptr,
-         "hand0: s10 sJ c8 c10 dJ dK h8 hJ hK hA\n"
-         "hand1: sQ sK sA cJ cQ d8 dA h7 h9 h10\n"
-         "hand2: s7 s8 s9 c7 c9 cK cA d9 d10 dQ\n"
-         "talon: d7 hQ\n"},
-        {"3", nullptr,
-         "hand0: s7 s8 s9 sJ cK cA dQ dK hK hA\n"
-         "hand1: c7 c9 c10 cQ d9 h7 h9 h10 hJ hQ\n"
-         "hand2: s10 sQ sK sA cJ d7 d8 d10 dJ dA\n"
-         "talon: c8 h8\n"},
-        {"4", nullptr,
-         "hand0: s7 s8 s10 sJ sQ sK cJ cK cA h8\n"
-         "hand1: c8 c9 c10 cQ h7 h10 hJ hQ hK hA\n"
-         "hand2: sA c7 d7 d8 d9 d10 dJ dQ dA h9\n"
-         "talon: s9 dK\n"},
-        {"7", "s7 s8 s9 s10 sJ sQ sK sA|||hA",
-         "hand0: s7 s8 s9 s10 sJ sQ sK sA cK h8\n"
-         "hand1: c10 cJ cQ cA d10 dJ dQ dK h9 hK\n"
-         "hand2: c8 c9 d7 d8 d9 dA h7 h10 hJ hQ\n"
-         "talon: c7 hA\n"},
-    };
-    for (const auto& c : cases) {
-        std::vector<std::string> args = {"deal", c.number};
-        if (c.fixed) args.insert(args.end(), {"--fixed", c.fixed});
+    for (const auto& golden : ::kordalia::tests::ReadGoldenDeals().deals) {
+        std::vector<std::string> args = {"deal", std::to_string(golden.number)};
+        if (!golden.fixed.empty()) args.insert(args.end(), {"--fixed", golden.fixed});
         const ToolRun run = RunTrntool(args);
         EXPECT_EQ(run.status, kExitDone) << run.err;
-        EXPECT_EQ(run.out, c.expected) << "deal " << c.number;
+        EXPECT_EQ(run.out, golden.Printed()) << "deal " << golden.number << " " << golden.fixed;
     }
 }
 
