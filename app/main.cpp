@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -44,8 +43,9 @@ std::wstring ReleaseMutexName(const std::wstring& comparablePath) {
         hash ^= static_cast<std::uint16_t>(c);
         hash *= 1099511628211ull;
     }
-    wchar_t name[64];
-    std::swprintf(name, 64, L"Local\\KordaliaTournamentSetup-%016llX", static_cast<unsigned long long>(hash));
+    // Written out by hand: the wide printf would add 12 KB to every release.
+    std::wstring name = L"Local\\KordaliaTournamentSetup-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789ABCDEF"[(hash >> shift) & 15];
     return name;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -89,7 +90,7 @@ TSetupFlow::~TSetupFlow() = default;
 
 // Another installer may hold "temp.trn" at this moment: each takes the first
 // name nobody holds, and keeps it to itself until start-up ends.
-std::unique_ptr<HeldFile> TSetupFlow::CopyPayload(const FilePath& executable, bool& failed) {
+std::unique_ptr<HeldFile> TSetupFlow::CopyPayload(const FilePath& executable, bool& failed, FileBytes& contents) {
     failed = true;
     std::unique_ptr<FileReader> source;
     try {
@@ -119,13 +120,24 @@ std::unique_ptr<HeldFile> TSetupFlow::CopyPayload(const FilePath& executable, bo
     }
     const std::uint64_t end = std::min(place->end, source->Size());
     const std::uint64_t begin = std::min(place->begin, end);
-    std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(end - begin, kCopyPiece)));
+    // The pieces go through the memory that the load then takes over, so that
+    // the file is not read back; without room for that, through one piece.
+    if (end - begin <= SIZE_MAX / 2) {
+        try {
+            contents.size = static_cast<std::size_t>(end - begin);
+            contents.data = std::make_unique_for_overwrite<std::uint8_t[]>(contents.size);
+        } catch (const std::bad_alloc&) {
+            contents = {};
+        }
+    }
+    std::vector<std::uint8_t> piece(
+        contents.data ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(end - begin, kCopyPiece)));
     std::optional<FilePath> unreadOrUnwritten;  // the file page Error names
     {
         StepProgress progress(FView, FSystem);
         for (std::uint64_t at = begin; at < end;) {
-            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, piece.size()));
-            const std::span<std::uint8_t> bytes(piece.data(), size);
+            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kCopyPiece));
+            const std::span<std::uint8_t> bytes(contents.data ? contents.data.get() + (at - begin) : piece.data(), size);
             try {
                 source->ReadAt(at, bytes);
             } catch (const std::exception&) {
@@ -144,6 +156,7 @@ std::unique_ptr<HeldFile> TSetupFlow::CopyPayload(const FilePath& executable, bo
         }
     }
     if (unreadOrUnwritten) {
+        contents = {};
         FView.ShowError(std::string(kOpenError), *unreadOrUnwritten);
         return nullptr;
     }
@@ -154,13 +167,16 @@ std::unique_ptr<HeldFile> TSetupFlow::CopyPayload(const FilePath& executable, bo
 void TSetupFlow::BeginSetup(const FilePath& fallbackName) {
     FView.ShowPage(kPageScale);
     bool failed = false;
-    const std::unique_ptr<HeldFile> payload = CopyPayload(FSystem.OwnExecutable(), failed);
+    FileBytes contents;
+    const std::unique_ptr<HeldFile> payload = CopyPayload(FSystem.OwnExecutable(), failed, contents);
     if (failed) return;
     const FilePath fileToLoad = payload ? payload->Path() : fallbackName;
 
     // A full load that fails after a good check shows page Error too: a
     // partly loaded tournament is never installed.
-    if (!FTournament->LoadCheck(fileToLoad) || !FTournament->LoadFull()) {
+    const bool checked = payload && contents.data ? FTournament->LoadCheck(fileToLoad, std::move(contents))
+                                                  : FTournament->LoadCheck(fileToLoad);
+    if (!checked || !FTournament->LoadFull()) {
         FView.ShowError(std::string(kOpenError), fileToLoad);
         return;
     }

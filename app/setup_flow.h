@@ -125,8 +125,9 @@ public:
 private:
     // The payload copied into a temporary file, held (and then deleted) by
     // the caller; none without a payload, or with Failed after an error shown
-    // on page Error.
-    std::unique_ptr<HeldFile> CopyPayload(const FilePath& executable, bool& failed);
+    // on page Error. Contents receives what was copied, unless there was no
+    // memory for all of it at once.
+    std::unique_ptr<HeldFile> CopyPayload(const FilePath& executable, bool& failed, FileBytes& contents);
     // The file to write a tournament not installed before into: the wanted
     // one, or a free name beside it when that holds another tournament.
     FilePath FreeTargetFile(const FilePath& wanted);

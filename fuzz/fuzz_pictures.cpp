@@ -21,8 +21,8 @@ void Check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kordalia;
     if (size == 0) return 0;
-    const auto kind = static_cast<PictureKind>(data[0] % 4 + 1);
-    auto graphic = NewGraphic(kind);
+    const auto kinds = PictureKinds();
+    auto graphic = kinds[data[0] % kinds.size()].newGraphic();
     TMemoryStream stream(std::span(data + 1, size - 1));
     try {
         graphic->LoadFromStream(stream);

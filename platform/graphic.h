@@ -13,7 +13,8 @@
 
 namespace kordalia {
 
-// Kinds of picture a tournament slot can hold, as stored in the file.
+// Kinds of picture a tournament slot can hold, as stored in the file; what
+// each kind is: PictureKinds() (platform/pictures.h).
 enum class PictureKind : std::uint8_t { Empty = 0, Bitmap = 1, Icon = 2, Gif = 3, Jpeg = 4 };
 
 // A decoded picture: rows top-down, one 0xAARRGGBB word per pixel, alpha not

@@ -5,8 +5,11 @@
 // more than kMaxPicturePixels pixels, refused before its pixels are allocated.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "platform/graphic.h"
 
@@ -75,5 +78,27 @@ public:
     const char* ClassName() const noexcept override { return "TJPEGImage"; }
     std::unique_ptr<TGraphic> Clone() const override { return std::make_unique<TJPEGImage>(*this); }
 };
+
+// What a kind of picture is, one entry a kind: the tournament file asks which
+// codes are kinds, trntool their names, extensions and signatures, and
+// NewGraphic the class that decodes them. A new kind is a new entry here.
+struct PictureKindInfo {
+    PictureKind kind;
+    std::string_view name;       // in a tournament's description: "bitmap"
+    std::string_view extension;  // of its files, without the dot: "bmp"
+    // A file of the kind begins with one of these (an empty one matches nothing).
+    std::array<std::string_view, 2> signatures;
+    std::unique_ptr<TGraphic> (*newGraphic)();
+
+    // Whether the data begin as a file of the kind does.
+    bool LooksLike(std::span<const std::uint8_t> data) const noexcept;
+};
+
+// Every kind, in the order of their codes.
+std::span<const PictureKindInfo> PictureKinds() noexcept;
+// The kind's entry; none for Empty and for a code that no kind has.
+const PictureKindInfo* FindPictureKind(PictureKind kind) noexcept;
+// The entry of the kind of that name; none when no kind has it.
+const PictureKindInfo* FindPictureKind(std::string_view name) noexcept;
 
 }  // namespace kordalia

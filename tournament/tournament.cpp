@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/exceptions.h"
+#include "platform/pictures.h"
 #include "platform/random.h"
 
 namespace kordalia {
@@ -191,13 +192,12 @@ void TTournament::SetCountOnly(bool countOnly, std::int32_t roundTotal) {
 
 void TTournament::SetPicture(int slot, PictureKind kind, std::span<const std::uint8_t> data) {
     CheckSlot(slot);
-    const auto k = static_cast<unsigned>(kind);
     if (kind == PictureKind::Empty) {
         if (!data.empty()) throw Exception("An empty picture slot holds no data");
         ReleasePicture(slot);
         return;
     }
-    if (k > 4) throw Exception("Unknown picture kind " + std::to_string(k));
+    if (!FindPictureKind(kind)) throw Exception("Unknown picture kind " + std::to_string(static_cast<unsigned>(kind)));
     if (data.empty()) throw Exception("A picture needs data");
     if (data.size() > kMaxPictureSize) throw Exception("A picture can hold at most 268435455 bytes");
     FPictures[static_cast<std::size_t>(slot)] = CopyOf(data);

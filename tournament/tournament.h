@@ -91,6 +91,9 @@ public:
     bool LoadFromFile(const FilePath& path, bool full);
     // Check-mode load; on success Path becomes FileName().
     bool LoadCheck(const FilePath& path);
+    // The same load of the file at Path from Contents, the whole file as the
+    // caller has just written it there and holds it: nothing is read again.
+    bool LoadCheck(const FilePath& path, FileBytes contents);
     // Full load of FileName(); false when there is none. Right after a check
     // of the same file, unchanged since, it reuses what the check read.
     bool LoadFull();
@@ -208,6 +211,8 @@ private:
 
     template <class Read>
     bool GuardedLoad(Read read);
+    template <class Contents>
+    bool CheckedLoad(const FilePath& path, Contents contents);
     static HeldBytes Unscrambled(FileBytes file);
     void ParseBody(const HeldBytes& body, bool full);
     void ReleasePicture(int slot) noexcept;

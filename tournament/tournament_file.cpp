@@ -13,6 +13,7 @@
 #include "platform/exceptions.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/pictures.h"
 #include "store/scrambler.h"
 #include "tournament/tournament.h"
 
@@ -309,11 +310,20 @@ bool TTournament::LoadFromFile(const FilePath& path, bool full) {
 }
 
 bool TTournament::LoadCheck(const FilePath& path) {
+    return CheckedLoad(path, [&] { return ReadWholeFile(path); });
+}
+
+bool TTournament::LoadCheck(const FilePath& path, FileBytes contents) {
+    return CheckedLoad(path, [&] { return std::move(contents); });
+}
+
+template <class Contents>
+bool TTournament::CheckedLoad(const FilePath& path, Contents contents) {
     FChecked.reset();
     auto checked = std::make_unique<CheckedBody>();
     const bool loaded = GuardedLoad([&] {
         checked->stamp = StampOf(path);  // before reading: a change after it shows at the full load
-        checked->body = Unscrambled(ReadWholeFile(path));
+        checked->body = Unscrambled(contents());
         ParseBody(checked->body, false);
     });
     if (!loaded) return false;
@@ -412,7 +422,7 @@ void TTournament::ParseBody(const HeldBytes& body, bool full) {
         const std::uint32_t descriptor = r.U32();
         const std::uint32_t length = descriptor >> 4;
         const std::uint32_t kind = descriptor & 15;
-        if (length > 0 && kind >= 1 && kind <= 4) {
+        if (length > 0 && FindPictureKind(static_cast<PictureKind>(kind))) {
             FPictures[static_cast<std::size_t>(slot)] = PartOf(body, r.Bytes(length));
             FPictureKinds[static_cast<std::size_t>(slot)] = static_cast<PictureKind>(kind);
         }

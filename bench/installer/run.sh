@@ -14,6 +14,10 @@
 #   of BENCH_LARGE_MB (1024; 0 leaves it out), which also shows that such a
 #   release installs at all. For scale, also the times of the 64 MB release,
 #   of the sample release and of NSIS with nothing to install.
+# The figures that have goals come last, each beside its reference: the
+# stub's size (at most 600 KB) beside NSIS's, start-up with 20 MB (at most
+# 1.0 times NSIS's) and start-up of the sample (at most 1.25 times NSIS with
+# nothing to install, the two alternating for BENCH_RUNS runs).
 # The two installers alternate, run after run, in one warm Wine session on a
 # copy of the prepared prefix (the tests' registry is not touched); every run
 # is a fresh installation: the installed file and the records are removed
@@ -23,7 +27,7 @@
 #
 # Usage, from the repository root after scripts/setup.sh and a win32 build:
 #   bench/installer/run.sh
-# What it makes goes to out/bench/installer/. Environment:
+# What it makes goes to out/bench/installer/ (or BENCH_OUT). Environment:
 # KORDALIA_WIN32_BUILD (build/win32), KORDALIA_NATIVE_BUILD (build/native),
 # BENCH_RUNS (7), BENCH_MEMORY_RUNS (3), BENCH_LARGE_MB (1024), BENCH_WINEPREFIX (the copy of the
 # prepared prefix, out/bench/installer/wineprefix).
@@ -38,8 +42,8 @@ native=${KORDALIA_NATIVE_BUILD:-build/native}
 runs=${BENCH_RUNS:-7}
 memory_runs=${BENCH_MEMORY_RUNS:-3}
 large_mb=${BENCH_LARGE_MB:-1024}
-out=out/bench/installer
-prefix=${BENCH_WINEPREFIX:-$root/$out/wineprefix}
+out=$(realpath -m "${BENCH_OUT:-out/bench/installer}")
+prefix=${BENCH_WINEPREFIX:-$out/wineprefix}
 timeout_ms=60000
 
 step() { printf '\n== %s\n' "$*"; }
@@ -74,9 +78,9 @@ done
 # The sample tournament: the release's memory with next to no payload.
 "$trntool" pack examples/tournament.json -o "$out/sample.trn"
 "$trntool" installer "$out/sample.trn" -o "$out/sample.exe" --stub "$stub"
-makensis -V2 "-DOUTFILE=$root/$out/peer20.exe" "-DPAYLOAD=$root/$out/bench20.trn" -DTARGET=bench20.trn \
+makensis -V2 "-DOUTFILE=$out/peer20.exe" "-DPAYLOAD=$out/bench20.trn" -DTARGET=bench20.trn \
   "-DTOURNAMENT=Kordalia bench 20 MB" "$here/peer.nsi"
-nsis_header=$(makensis "-DOUTFILE=$root/$out/peer-empty.exe" "$here/peer.nsi" |
+nsis_header=$(makensis "-DOUTFILE=$out/peer-empty.exe" "$here/peer.nsi" |
   sed -n 's/^EXE header size: *\([0-9]*\) .*/\1/p')
 ls -l "$out"/*.trn "$out"/*.exe
 
@@ -164,6 +168,22 @@ for run in $(seq "$runs"); do
   printf '%4d %14.1f %14.1f %14.1f %14.1f\n' "$run" "$a" "$na" "$b" "$nb"
 done
 
+step "$runs runs of the sample, alternating with NSIS with nothing to install: start -> first page, in ms"
+printf '%4s %14s %14s\n' run "ours (a)" "NSIS (a)"
+small_a=() small_nsis_a=()
+nsis_empty_start() {
+  awk '{print $6}' <<<"$(run_windows "$timer" --until window --timeout-ms "$timeout_ms" "$(winepath -w "$out/peer-empty.exe")")"
+}
+for run in $(seq "$runs"); do
+  if [ $((run % 2)) -eq 1 ]; then
+    read -r a _ <<<"$(install_ours sample)"; na=$(nsis_empty_start)
+  else
+    na=$(nsis_empty_start); read -r a _ <<<"$(install_ours sample)"
+  fi
+  small_a+=("$a") small_nsis_a+=("$na")
+  printf '%4d %14.1f %14.1f\n' "$run" "$a" "$na"
+done
+
 step "peak memory: $memory_runs runs each of the 64 MB release and of the sample release"
 # Also the start-up of NSIS with nothing to install, beside our sample's.
 big_a=() big_b=() big_set=() big_private=() sample_a=() sample_b=() sample_set=() empty_a=()
@@ -225,3 +245,22 @@ if [ "$large_mb" -gt 0 ]; then
     "$(ratio "$large_set" "$large_payload")" "$(mib "$large_private")"
 fi
 echo "screenshots of the last installation of each release: $out/screenshots/"
+
+# A figure beside its goal and its reference: met or MISSED.
+verdict() { awk -v v="$1" -v g="$2" 'BEGIN {print v <= g ? "met" : "MISSED"}'; }
+stub_size=$(stat -c %s "$stub")
+stub_goal=$((600 * 1024))
+start_big=$(ratio "$(stat_of 1 "${ours_a[@]}")" "$(stat_of 1 "${nsis_a[@]}")")
+start_small=$(ratio "$(stat_of 1 "${small_a[@]}")" "$(stat_of 1 "${small_nsis_a[@]}")")
+# On a busy machine the least times, each run's share of the load left out, compare better than the medians.
+least_big=$(ratio "$(stat_of 2 "${ours_a[@]}")" "$(stat_of 2 "${nsis_a[@]}")")
+least_small=$(ratio "$(stat_of 2 "${small_a[@]}")" "$(stat_of 2 "${small_nsis_a[@]}")")
+step "goals (load average $(cut -d' ' -f1-3 /proc/loadavg))"
+printf '%-34s %-44s %-30s %s\n' figure ours reference goal
+printf '%-34s %-44s %-30s %s\n' "stub size" "$stub_size bytes ($((stub_size / 1024)) KB)" "NSIS's stub $nsis_header bytes" \
+  "<= $stub_goal bytes (600 KB), aim 450 KB: $(verdict "$stub_size" "$stub_goal")"
+printf '%-34s %-44s %-30s %s\n' "start -> page Start, 20 MB" "$(stat_of 1 "${ours_a[@]}") ms (median of $runs) = ${start_big} x" \
+  "NSIS's first page $(stat_of 1 "${nsis_a[@]}") ms" "<= 1.00 x: $(verdict "$start_big" 1.00) (least times: $least_big x)"
+printf '%-34s %-44s %-30s %s\n' "start -> page Start, sample ${sample_kb} KB" \
+  "$(stat_of 1 "${small_a[@]}") ms (median of $runs) = ${start_small} x" "NSIS empty $(stat_of 1 "${small_nsis_a[@]}") ms" \
+  "<= 1.25 x: $(verdict "$start_small" 1.25) (least times: $least_small x)"

@@ -14,7 +14,7 @@
 
 namespace kordalia::pictures {
 
-// libpng and libjpeg write pixels as the bytes B, G, R, A, read back as the words 0xAARRGGBB.
+// libjpeg writes pixels as the bytes B, G, R, A, read back as the words 0xAARRGGBB.
 static_assert(std::endian::native == std::endian::little);
 
 // The stream from its position to its end; a rest longer than any picture file
@@ -65,5 +65,9 @@ private:
 // 1-bit AND mask that follows it (an icon image). Raises EInvalidGraphic(error).
 PixelImage DecodeDib(std::span<const std::uint8_t> dib, std::optional<std::uint64_t> bitsAt, bool andMask,
                      const char* error);
+
+// Decodes a PNG file (an icon's image) into 8-bit straight alpha; every fault
+// raises EInvalidGraphic with error, ": PNG " and what is wrong.
+PixelImage DecodePng(std::span<const std::uint8_t> png, const char* error);
 
 }  // namespace kordalia::pictures

@@ -5,14 +5,48 @@
 
 namespace kordalia {
 
+namespace {
+
+template <class Graphic>
+std::unique_ptr<TGraphic> New() {
+    return std::make_unique<Graphic>();
+}
+
+using namespace std::string_view_literals;
+constexpr PictureKindInfo kKinds[] = {
+    {PictureKind::Bitmap, "bitmap", "bmp", {"BM"sv, {}}, New<TBitmap>},
+    {PictureKind::Icon, "icon", "ico", {"\0\0\1\0"sv, {}}, New<TIcon>},
+    {PictureKind::Gif, "gif", "gif", {"GIF87a"sv, "GIF89a"sv}, New<TGIFImage>},
+    {PictureKind::Jpeg, "jpeg", "jpg", {"\xFF\xD8\xFF"sv, {}}, New<TJPEGImage>},
+};
+
+}  // namespace
+
+bool PictureKindInfo::LooksLike(std::span<const std::uint8_t> data) const noexcept {
+    return std::any_of(signatures.begin(), signatures.end(), [&](std::string_view signature) {
+        return !signature.empty() && data.size() >= signature.size() &&
+               std::equal(signature.begin(), signature.end(), data.begin(),
+                          [](char s, std::uint8_t d) { return static_cast<std::uint8_t>(s) == d; });
+    });
+}
+
+std::span<const PictureKindInfo> PictureKinds() noexcept { return kKinds; }
+
+const PictureKindInfo* FindPictureKind(PictureKind kind) noexcept {
+    for (const PictureKindInfo& info : kKinds)
+        if (info.kind == kind) return &info;
+    return nullptr;
+}
+
+const PictureKindInfo* FindPictureKind(std::string_view name) noexcept {
+    for (const PictureKindInfo& info : kKinds)
+        if (info.name == name) return &info;
+    return nullptr;
+}
+
 std::unique_ptr<TGraphic> NewGraphic(PictureKind kind) {
-    switch (kind) {
-        case PictureKind::Bitmap: return std::make_unique<TBitmap>();
-        case PictureKind::Icon: return std::make_unique<TIcon>();
-        case PictureKind::Gif: return std::make_unique<TGIFImage>();
-        case PictureKind::Jpeg: return std::make_unique<TJPEGImage>();
-        default: return nullptr;
-    }
+    const PictureKindInfo* info = FindPictureKind(kind);
+    return info ? info->newGraphic() : nullptr;
 }
 
 namespace pictures {

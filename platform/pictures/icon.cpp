@@ -1,8 +1,6 @@
 #include <algorithm>
 #include <memory>
 
-#include <png.h>
-
 #include "platform/pictures.h"
 #include "platform/pictures/decoding.h"
 
@@ -34,24 +32,6 @@ std::span<const std::uint8_t> BestImage(const pictures::ByteReader& in) {
     return best;
 }
 
-// libpng's simplified reader: any PNG as 8-bit BGRA, straight alpha.
-PixelImage DecodePng(std::span<const std::uint8_t> data) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    const std::unique_ptr<png_image, void (*)(png_imagep)> release(&png, png_image_free);
-    if (!png_image_begin_read_from_memory(&png, data.data(), data.size()) ||
-        pictures::TooManyPixels(png.width, png.height))
-        throw EInvalidGraphic(kError);
-    png.format = PNG_FORMAT_BGRA;  // in memory B, G, R, A: the words 0xAARRGGBB
-    PixelImage image;
-    image.Width = static_cast<int>(png.width);
-    image.Height = static_cast<int>(png.height);
-    image.Pixels.resize(std::size_t{png.width} * png.height);
-    if (!png_image_finish_read(&png, nullptr, image.Pixels.data(), 0, nullptr)) throw EInvalidGraphic(kError);
-    pictures::NoteAlpha(image);
-    return image;
-}
-
 }  // namespace
 
 void TIcon::LoadFromStream(TStream& stream) {
@@ -61,7 +41,7 @@ void TIcon::LoadFromStream(TStream& stream) {
     const bool png = image.size() >= sizeof kPngSignature &&
                      std::equal(std::begin(kPngSignature), std::end(kPngSignature), image.begin());
     if (png)
-        FImage = DecodePng(image);
+        FImage = pictures::DecodePng(image, kError);
     else
         FImage = pictures::DecodeDib(image, std::nullopt, true, kError);
 }

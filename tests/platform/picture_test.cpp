@@ -25,10 +25,10 @@ Bytes Fixture(const std::string& name) {
 }
 
 PictureKind KindOf(const std::string& name) {
-    if (name.ends_with(".bmp")) return PictureKind::Bitmap;
-    if (name.ends_with(".ico")) return PictureKind::Icon;
-    if (name.ends_with(".gif")) return PictureKind::Gif;
-    return PictureKind::Jpeg;
+    for (const PictureKindInfo& info : PictureKinds())
+        if (name.ends_with("." + std::string(info.extension))) return info.kind;
+    ADD_FAILURE() << name << ": no kind has its extension";
+    return PictureKind::Empty;
 }
 
 std::unique_ptr<TGraphic> Decode(PictureKind kind, const Bytes& bytes) {
@@ -184,17 +184,21 @@ TEST(Pictures, IconWithPngImages) {
     struct Pixel {
         int x, y;
         std::uint32_t colour;
-        bool alphaOnly;  // the PNG's gamma makes libpng change the colour
     };
     struct Case {
         const char* file;
         int size;
+        int tolerance;  // 16-bit channels: ImageMagick, which read the expected values, rounds them
         std::vector<Pixel> pixels;
     } cases[] = {
-        {"ico-png.ico", 256, {{0, 0, 0xFFFF0000, false}, {127, 127, 0xFFFF0000, false}, {200, 20, kTransparent, false},
-                              {128, 128, 0x800000FF, false}, {255, 255, 0x800000FF, false}}},
-        {"ico-pngsuite.ico", 32, {{0, 0, 0x00000000, true}, {8, 8, 0x41000000, true}, {16, 24, 0x83000000, true},
-                                  {31, 31, 0xFF000000, true}}},
+        {"ico-png.ico", 256, 0, {{0, 0, 0xFFFF0000}, {127, 127, 0xFFFF0000}, {200, 20, kTransparent},
+                                 {128, 128, 0x800000FF}, {255, 255, 0x800000FF}}},
+        // The colours as stored: a PNG's gamma does not change them.
+        {"ico-pngsuite.ico", 32, 0, {{8, 8, 0x41FFFF06}, {16, 24, 0x8302FFFF}, {31, 31, 0xFF0020FF},
+                                     {5, 20, 0x2903FF7F}}},
+        {"ico-pngsuite-interlaced.ico", 32, 1, {{8, 8, 0x84FFFF00}, {16, 24, 0x74770086}, {5, 20, 0x53FF4800}}},
+        {"ico-pngsuite-palette.ico", 32, 0, {{0, 0, kTransparent}, {8, 8, 0xFFB20F0F}, {16, 24, 0xFF7A7A7A},
+                                             {5, 20, 0xFF00A400}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -202,10 +206,8 @@ TEST(Pictures, IconWithPngImages) {
         ASSERT_EQ(picture->Width(), c.size);
         ASSERT_EQ(picture->Height(), c.size);
         EXPECT_TRUE(picture->Transparent());
-        for (const auto& p : c.pixels) {
-            const std::uint32_t actual = picture->Image().At(p.x, p.y);
-            EXPECT_EQ(p.alphaOnly ? actual & 0xFF000000 : actual, p.colour) << p.x << "," << p.y;
-        }
+        for (const auto& p : c.pixels)
+            EXPECT_TRUE(Near(picture->Image().At(p.x, p.y), p.colour, c.tolerance)) << p.x << "," << p.y;
     }
 }
 
@@ -389,7 +391,7 @@ const char* const kCuttable[] = {
     "bmp-1bpp.bmp", "bmp-4bpp.bmp", "bmp-4bpp-os2.bmp", "bmp-8bpp.bmp", "bmp-8bpp-short.bmp", "bmp-rle8.bmp",
     "bmp-16-555.bmp", "bmp-16-565.bmp", "bmp-16-4444.bmp", "bmp-24.bmp", "bmp-24-topdown.bmp", "bmp-32.bmp",
     "bmp-32-v5.bmp", "ico-4bpp.ico", "ico-32.ico", "ico-depths.ico", "ico-sizes.ico", "ico-png.ico",
-    "ico-pngsuite.ico", "gif-ref.gif", "gif-local-map.gif", "gif-transparent.gif", "gif-interlaced.gif",
+    "ico-pngsuite.ico", "ico-pngsuite-interlaced.ico", "ico-pngsuite-palette.ico", "gif-ref.gif", "gif-local-map.gif", "gif-transparent.gif", "gif-interlaced.gif",
     "gif-on-screen.gif", "gl-treescap.gif", "gl-treescap-interlaced.gif", "gl-x-trans.gif", "jpeg-baseline.jpg",
     "jpeg-progressive.jpg", "jpeg-cmyk.jpg", "jpeg-grey.jpg",
 };
@@ -520,10 +522,98 @@ TEST(Pictures, HostileIcons) {
         {"ico-4bpp.ico", "an RLE4 image", {{{}, 38, Le32(2)}}, bad},
         {"ico-4bpp.ico", "rows without their AND mask", {{{}, 14, Le32(128 - 12)}}, bad},
         // PNG images from libpng's own collection of files that once crashed decoders.
-        {"ico-png-badcrc.ico", "a PNG with a bad checksum", {}, bad},
-        {"ico-png-badadler.ico", "a PNG with a bad Adler checksum", {}, bad},
-        {"ico-png-huge-idat.ico", "a PNG with a huge IDAT chunk", {}, bad},
+        {"ico-png-badcrc.ico", "a PNG with a bad checksum", {}, bad + ": PNG chunk IDAT fails its CRC"},
+        {"ico-png-badadler.ico", "a PNG with a bad Adler checksum", {}, bad + ": PNG image data fail their Adler-32 checksum"},
+        {"ico-png-huge-idat.ico", "a PNG with a huge IDAT chunk", {}, bad + ": PNG chunk reaches beyond the data"},
     });
+}
+
+// PNG files made here, whole (every chunk with its right CRC), so that each
+// breaks only the rule it is about.
+Bytes Be32(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v)};
+}
+
+Bytes PngChunk(const std::string& type, const Bytes& data) {
+    Bytes typed(type.begin(), type.end());
+    Append(typed, data);
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (const std::uint8_t b : typed) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? 0xEDB88320 ^ (crc >> 1) : crc >> 1;
+    }
+    Bytes chunk = Be32(static_cast<std::uint32_t>(data.size()));
+    Append(chunk, typed);
+    Append(chunk, Be32(~crc));
+    return chunk;
+}
+
+Bytes PngHeader(std::uint32_t width, std::uint32_t height, std::uint8_t colourType = 6) {
+    Bytes data = Be32(width);
+    Append(data, Be32(height));
+    Append(data, {8, colourType, 0, 0, 0});
+    return PngChunk("IHDR", data);
+}
+
+// The rows (each with its filter byte) as a zlib stream of one stored block.
+Bytes PngData(const Bytes& rows) {
+    Bytes z = {0x78, 0x01, 0x01};
+    Append(z, Le16(static_cast<std::uint32_t>(rows.size())));
+    Append(z, Le16(~static_cast<std::uint32_t>(rows.size()) & 0xFFFF));
+    Append(z, rows);
+    std::uint32_t a = 1, b = 0;
+    for (const std::uint8_t byte : rows) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    Append(z, Be32(b << 16 | a));
+    return PngChunk("IDAT", z);
+}
+
+Bytes Png(const std::vector<Bytes>& chunks) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Bytes& chunk : chunks) Append(png, chunk);
+    Append(png, PngChunk("IEND", {}));
+    return png;
+}
+
+// An icon of one image, the PNG file given.
+Bytes IconAround(const Bytes& png) {
+    Bytes icon = {0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 32, 0};
+    Append(icon, Le32(static_cast<std::uint32_t>(png.size())));
+    Append(icon, Le32(22));
+    Append(icon, png);
+    return icon;
+}
+
+TEST(Pictures, HostilePngsInIcons) {
+    const Bytes pixel = {0, 0x11, 0x22, 0x33, 0x80};  // filter 0, then R, G, B, A
+    const auto decoded = Decode(PictureKind::Icon, IconAround(Png({PngHeader(1, 1), PngData(pixel)})));
+    ASSERT_EQ(decoded->Width(), 1);
+    EXPECT_EQ(decoded->Image().At(0, 0), 0x80112233u);
+
+    const std::string bad = "Icon image is not valid: PNG ";
+    const struct {
+        const char* what;
+        Bytes png;
+        std::string message;
+    } cases[] = {
+        {"no header first", Png({PngData(pixel), PngHeader(1, 1)}), bad + "header missing"},
+        {"colour type 5", Png({PngHeader(1, 1, 5), PngData(pixel)}), bad + "header not valid"},
+        {"width 0", Png({PngHeader(0, 1), PngData(pixel)}), bad + "header not valid"},
+        {"65536 x 65536 pixels, refused before anything is allocated", Png({PngHeader(65536, 65536), PngData(pixel)}),
+         bad + "image too large"},
+        {"1000 x 1000 pixels from a few bytes", Png({PngHeader(1000, 1000), PngData(pixel)}),
+         bad + "image data too short for the header's rows"},
+        {"two rows for one", Png({PngHeader(1, 1), PngData({0, 1, 2, 3, 4, 0, 1, 2, 3, 4})}),
+         bad + "image data do not inflate to the header's rows"},
+        {"no image data", Png({PngHeader(1, 1)}), bad + "image data missing"},
+        {"filter type 9", Png({PngHeader(1, 1), PngData({9, 1, 2, 3, 4})}), bad + "image cannot be decoded"},
+        {"a critical chunk nobody knows", Png({PngHeader(1, 1), PngChunk("KNOW", {1}), PngData(pixel)}),
+         bad + "image cannot be decoded"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Refusal(PictureKind::Icon, IconAround(c.png)), c.message) << c.what;
 }
 
 TEST(Pictures, HostileGifs) {
@@ -607,6 +697,41 @@ TEST(Pictures, NewGraphicByKind) {
     }
     EXPECT_EQ(NewGraphic(PictureKind::Empty), nullptr);
     EXPECT_EQ(NewGraphic(static_cast<PictureKind>(5)), nullptr);
+}
+
+TEST(Pictures, OneEntryForEachKind) {
+    struct Case {
+        PictureKind kind;
+        const char* name;
+        const char* extension;
+        const char* file;  // begins as files of the kind do
+    } cases[] = {
+        {PictureKind::Bitmap, "bitmap", "bmp", "bmp-24.bmp"},
+        {PictureKind::Icon, "icon", "ico", "ico-png.ico"},
+        {PictureKind::Gif, "gif", "gif", "gif-ref.gif"},
+        {PictureKind::Jpeg, "jpeg", "jpg", "lj-testorig.jpg"},
+    };
+    ASSERT_EQ(PictureKinds().size(), std::size(cases));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureKindInfo* info = FindPictureKind(c.kind);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->name, c.name);
+        EXPECT_EQ(info->extension, c.extension);
+        EXPECT_EQ(FindPictureKind(c.name), info);
+        for (const auto& other : cases)
+            EXPECT_EQ(info->LooksLike(Fixture(other.file)), &other == &c) << other.file;
+        EXPECT_FALSE(info->LooksLike({})) << "no data";
+    }
+    Bytes gif87 = Fixture("gif-ref.gif");
+    std::copy_n("GIF87a", 6, gif87.begin());
+    EXPECT_TRUE(FindPictureKind(PictureKind::Gif)->LooksLike(gif87));
+    std::copy_n("GIF88a", 6, gif87.begin());
+    EXPECT_FALSE(FindPictureKind(PictureKind::Gif)->LooksLike(gif87));
+    EXPECT_EQ(FindPictureKind(PictureKind::Empty), nullptr);
+    EXPECT_EQ(FindPictureKind(static_cast<PictureKind>(5)), nullptr);
+    EXPECT_EQ(FindPictureKind("png"), nullptr);
+    EXPECT_EQ(FindPictureKind(""), nullptr);
 }
 
 TEST(Pictures, ReadsFromTheStreamsPosition) {

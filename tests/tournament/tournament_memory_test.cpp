@@ -341,6 +341,8 @@ TEST(TournamentLoad, PicturesAndTermsReferIntoTheLoadedBody) {
         std::function<bool(TTournament&)> load;
     } loads[] = {
         {"check, then full", [&](TTournament& t) { return t.LoadCheck(FilePathOf(file)) && t.LoadFull(); }},
+        {"check of the bytes just written, then full",
+         [&](TTournament& t) { return t.LoadCheck(FilePathOf(file), ReadWholeFile(FilePathOf(file))) && t.LoadFull(); }},
         {"full from the file", [&](TTournament& t) { return t.LoadFromFile(FilePathOf(file), true); }},
         {"full from a file image", [&](TTournament& t) { return t.LoadFromBytes(FileContent(file), true); }},
     };
@@ -369,6 +371,26 @@ TEST(TournamentLoad, AFullLoadAfterACheckKeepsTheChecksBody) {
     ASSERT_TRUE(t.LoadFull());
     EXPECT_EQ(t.GetPictureData(11).data(), checked);
     EXPECT_EQ(t.GetPictureData(10).data(), checked + 102 + 4);
+}
+
+// The bytes that the one who wrote the file hands to the check are the body:
+// the file is not read again, and the full load keeps them too.
+TEST(TournamentLoad, ACheckOfTheWrittenBytesKeepsThemAsItsBody) {
+    const FilePath file = FilePathOf(Fixture("e2e/signed-payload.trn"));
+    FileBytes written = ReadWholeFile(file);
+    const std::uint8_t* const begin = written.data.get();
+    const std::uint8_t* const end = begin + written.size;
+    TTournament t;
+    ASSERT_TRUE(t.LoadCheck(file, std::move(written)));
+    EXPECT_EQ(t.FileName(), file);
+    ASSERT_TRUE(t.LoadFull());
+    const std::uint8_t* const picture = t.GetPictureData(11).data();
+    EXPECT_TRUE(picture >= begin && picture < end);
+    TTournament fromFile;
+    ASSERT_TRUE(fromFile.LoadCheck(file) && fromFile.LoadFull());
+    EXPECT_EQ(t.Name(), fromFile.Name());
+    EXPECT_EQ(t.Count(), fromFile.Count());
+    EXPECT_TRUE(std::ranges::equal(t.TermsData(), fromFile.TermsData()));
 }
 
 // The decoders and the terms read the loaded bytes as they are.
