@@ -8,7 +8,7 @@ set -eu
 build=${1:-build/native}
 flags="--benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_enable_random_interleaving=true"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-for program in bench_scrambler bench_deal bench_tournament; do
+for program in bench_scrambler bench_deal bench_find bench_tournament; do
     echo "== $program"
     # shellcheck disable=SC2086
     "$build/bench/$program" $flags

@@ -4,6 +4,7 @@
 #   wallpaper.jpg  slot 8, the wallpaper tile (green baize with a lattice)
 #   banner.bmp     slot 11, the dialog's strip picture (200 x 34, the size it is shown at)
 #   suits.gif      slot 10, the dialog's square picture (100 x 100)
+#   cup.ico        the release's own icon ("icon"), 32 x 32 and 16 x 16
 # Run it from anywhere; it writes beside itself.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -38,3 +39,12 @@ convert -size 100x100 xc:'#1e5b38' \
   -fill "$red" -draw "$(diamond 30 70 7)" \
   -fill "$black" -draw "$(club 70 68 7)" \
   -colors 16 -strip suits.gif
+
+convert -size 48x48 xc:none \
+  -fill '#1e5b38' -draw "roundrectangle 0,0 47,47 9,9" \
+  -fill '#f4f1e8' -draw "roundrectangle 3,3 44,44 7,7" \
+  -fill "$black" -draw "$(spade 15 15 4)" \
+  -fill "$red" -draw "$(heart 33 15 4)" \
+  -fill "$red" -draw "$(diamond 15 33 4)" \
+  -fill "$black" -draw "$(club 33 32 4)" \
+  -define icon:auto-resize=32,16 -strip cup.ico

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # The main job on the sample tournament: set the machine up, build the
 # installer stub and trntool, pack examples/tournament.json, make the release
-# with `trntool installer`, and install it into a demo Wine prefix whose
+# with `trntool build` (its name, version and icon from the description), write its deal sheets (out/demo/sheets.html with
+# `trntool sheets`) and its preview (out/demo/preview/ with `trntool preview`:
+# the installer's pages as a player sees them, taken in a throw-away Wine
+# prefix), and install it into a demo Wine prefix whose
 # stand-in game folder is recorded in the registry as the game would record
 # it. The release runs on the display when there is one, otherwise on a
 # virtual one; a driver presses through the whole installation like a user
@@ -20,18 +23,25 @@ step() { printf '\n== %s\n' "$*"; }
 step "setting up"
 scripts/setup.sh
 
-step "building trntool (native) and the installer stub, the driver and the stand-in game (Windows)"
+step "building trntool (native) and the installer stub, the preview driver, the driver and the stand-in game (Windows)"
 cmake --preset native >/dev/null
 cmake --build --preset native --target trntool
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 --target trnsetup drive_install e2e_standin_game
+cmake --build --preset win32 --target trnsetup trnpreview drive_install e2e_standin_game
 
 step "packing examples/tournament.json and making the release"
 rm -rf "$out"
 mkdir -p "$out/screenshots"
 "$trntool" pack examples/tournament.json -o "$out/kordalia-cup.trn"
-"$trntool" installer "$out/kordalia-cup.trn" -o "$out/kordalia-cup.exe" --stub "$win/tools/trntool/trnsetup.exe"
-"$trntool" check "$out/kordalia-cup.exe"
+"$trntool" build examples/tournament.json -o "$out/kordalia-cup.exe" --stub "$win/tools/trntool/trnsetup.exe"
+
+step "the deal sheets: every round's deals, a page per round to look at or print"
+"$trntool" sheets "$out/kordalia-cup.exe" -o "$out/sheets.html"
+echo "open $root/$out/sheets.html in a browser"
+
+step "the preview: the installer's pages as a player sees them (under Wine, in a throw-away prefix, on a virtual display)"
+KORDALIA_WINEPREFIX="$root/.cache/wineprefix" \
+  "$trntool" preview "$out/kordalia-cup.exe" -o "$out/preview" --driver "$win/tools/trntool/trnpreview.exe"
 
 step "a demo Wine prefix with the game installed in C:\\Program Files\\Kordalia\\"
 # A copy of the prepared prefix, so the demo never touches the tests' registry.
@@ -61,5 +71,5 @@ step "installing it once more: the installer asks first (page YN), and the game 
 mkdir -p "$out/screenshots/again"
 wine "$driver" "$(winepath -w "$out/kordalia-cup.exe")" --screenshots "$(winepath -w "$out/screenshots/again")" --answer no
 
-step "done: screenshots of every page in $out/screenshots/"
+step "done: screenshots of every page in $out/screenshots/, the deal sheets in $out/sheets.html, the preview in $out/preview/"
 ls -R "$out/screenshots"

@@ -18,10 +18,11 @@ packages=(
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 nasm
   wine wine32:i386 wine64 xvfb x11-utils imagemagick fonts-liberation fonts-dejavu-core
   googletest libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libjpeg62-turbo-dev libgif-dev libpng-dev
+  libjpeg62-turbo-dev libgif-dev libstb-dev
   clang libclang-rt-14-dev
-  osslsigncode openssl nsis
+  osslsigncode openssl nsis icoutils
   python3 python3-jsonschema
+  chromium
 )
 
 ensure_deb_src() {
@@ -77,16 +78,20 @@ fetch_source() {  # fetch_source PACKAGE -> prints the unpacked folder
   echo "$dir"
 }
 
-# Picture libraries for the installer stub: every function in its own section,
-# so that the linker keeps only what the stub calls; libjpeg-turbo without its
-# SIMD code, which would be 180 KB of every release (decoding one wallpaper
-# does not need it). A change of these flags bumps the stamp, so that existing
-# caches build the libraries again.
-lib_cflags="-O2 -ffunction-sections -fdata-sections"
-lib_stamp="$prefix/.picture-libs-v2"
+# Picture libraries for the installer stub, built for size: every function in
+# its own section and no unwinding tables (no exception passes through C code;
+# GNU ld for Windows keeps every function that an unwinding table names, so
+# without them the linker drops what the stub does not call); libjpeg-turbo
+# without its SIMD code, which would be 180 KB of every release (decoding one
+# wallpaper does not need it), and without reading JPEGMEM from the
+# environment (its sscanf alone is 30 KB). A change of these flags bumps the
+# stamp, so that existing caches build the libraries again.
+lib_cflags="-Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables -DNO_GETENV"
+lib_stamp="$prefix/.picture-libs-v3"
 rebuild_changed_libs() {
   [ -f "$lib_stamp" ] && return
   rm -f "$prefix/lib/libjpeg.a" "$prefix/lib/libgif.a" "$prefix/lib/libz.a" "$prefix/lib/libpng.a"
+  (cd "$prefix/include" && rm -f png.h pngconf.h pnglibconf.h zlib.h zconf.h)
 }
 
 build_libjpeg() {
@@ -116,35 +121,6 @@ build_giflib() {
   done
   i686-w64-mingw32-ar rcs "$prefix/lib/libgif.a" "$out"/*.o
   cp "$dir/gif_lib.h" "$prefix/include/"
-}
-
-build_zlib() {
-  [ -f "$prefix/lib/libz.a" ] && return
-  log "cross-building zlib"
-  local dir; dir=$(fetch_source zlib)
-  local out="$cache/build-zlib"; rm -rf "$out"; mkdir -p "$out" "$prefix/include" "$prefix/lib"
-  local f
-  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees \
-           trees uncompr zutil; do
-    i686-w64-mingw32-gcc-posix $lib_cflags -c "$dir/$f.c" -I"$dir" -o "$out/$f.o"
-  done
-  i686-w64-mingw32-ar rcs "$prefix/lib/libz.a" "$out"/*.o
-  cp "$dir/zlib.h" "$dir/zconf.h" "$prefix/include/"
-}
-
-build_libpng() {  # after build_zlib: libpng includes zlib.h from the prefix
-  [ -f "$prefix/lib/libpng.a" ] && return
-  log "cross-building libpng"
-  local dir; dir=$(fetch_source libpng1.6)
-  local out="$cache/build-png"; rm -rf "$out"; mkdir -p "$out" "$prefix/include" "$prefix/lib"
-  cp "$dir/scripts/pnglibconf.h.prebuilt" "$out/pnglibconf.h"
-  local f
-  for f in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans \
-           pngwio pngwrite pngwtran pngwutil; do
-    i686-w64-mingw32-gcc-posix $lib_cflags -c "$dir/$f.c" -I"$out" -I"$dir" -I"$prefix/include" -o "$out/$f.o"
-  done
-  i686-w64-mingw32-ar rcs "$prefix/lib/libpng.a" "$out"/*.o
-  cp "$dir/png.h" "$dir/pngconf.h" "$out/pnglibconf.h" "$prefix/include/"
 }
 
 build_googletest() {
@@ -185,8 +161,6 @@ install_packages
 rebuild_changed_libs
 build_libjpeg
 build_giflib
-build_zlib
-build_libpng
 touch "$lib_stamp"
 build_googletest
 make_wine_prefix "$cache/wineprefix" win32

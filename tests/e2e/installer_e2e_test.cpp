@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <array>
@@ -25,10 +26,13 @@
 #include <vector>
 
 #include "platform/pe_image.h"
+#include "platform/pe_resources.h"
+#include "platform/pictures.h"
 #include "platform/win32/wide.h"
 #include "store/scrambler.h"
 #include "tests/e2e/driver.h"
 #include "tools/trntool/description.h"
+#include "tools/trntool/release_identity.h"
 #include "tournament/tournament.h"
 
 using namespace kordalia;
@@ -1242,6 +1246,102 @@ TEST_F(InstallerE2E, AGameFolderValueWithoutTheTrailingSeparatorNamesTheFolder) 
     EXPECT_FALSE(fs::exists(gameFolder_.wstring() + L"Tournament"));
     PressAndExpectEnd(true, L"btKordalia");
     ExpectGameStarted();
+}
+
+// The icon as the system draws it, on white: its 32 x 32 pixels.
+PixelImage DrawnIcon(HICON icon) {
+    constexpr int kSize = 32;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kSize, -kSize, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, kSize, kSize};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawIconEx(dc, 0, 0, icon, kSize, kSize, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    PixelImage image{kSize, kSize, {}, false};
+    const auto* words = static_cast<const std::uint32_t*>(bits);
+    for (int i = 0; i < kSize * kSize; ++i) image.Pixels.push_back(0xFF000000u | (words[i] & 0xFFFFFF));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return image;
+}
+
+// A picture's pixels laid on white, as an icon is drawn.
+PixelImage OnWhite(PixelImage image) {
+    for (std::uint32_t& p : image.Pixels) {
+        const std::uint32_t a = p >> 24;
+        std::uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= (((p >> shift & 0xFF) * a + 0xFF * (255 - a) + 127) / 255) << shift;
+        p = out;
+    }
+    return image;
+}
+
+// A release made with its own name, version and icon: Windows reads them from
+// it as Explorer does (the version functions; the shell takes the icon out and
+// the system draws it), and it installs as every release does.
+TEST_F(InstallerE2E, AReleaseWithItsOwnNameVersionAndIconInstalls) {
+    const TourShape shape{L"Кубок весны «Первоцвет»", false, true, {}};
+    const Bytes payload = TournamentFile(shape);
+    const std::vector<IconImage> icon =
+        trntool::ReadReleaseIcon(ReadBytes(Built(KORDALIA_FIXTURES "/pictures") / L"ico-sizes.ico"));
+    std::vector<std::string> warnings;
+    const fs::path release = root_ / L"release" / L"Весна-2026.exe";
+    WriteBytes(release, trntool::BuildNamedRelease(ReadBytes(stub_), "trnsetup.exe", payload, "spring.trn",
+                                                   {"", u"Весна-2026.exe", {3, 1, 4, 1}, icon}, warnings));
+    EXPECT_TRUE(warnings.empty());
+
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(release.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(release.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00030001u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0x00040001u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00030001u);
+    WORD* translation = nullptr;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length));
+    EXPECT_EQ(translation[0], 0x0419);
+    EXPECT_EQ(translation[1], 1251);
+    const std::pair<const wchar_t*, std::wstring> strings[] = {
+        {L"ProductName", shape.name},        {L"FileDescription", shape.name},  {L"OriginalFilename", L"Весна-2026.exe"},
+        {L"FileVersion", L"3.1.4.1"},        {L"ProductVersion", L"3.1.4.1"},  {L"CompanyName", L"Kordalia"},
+    };
+    for (const auto& [key, value] : strings) {
+        wchar_t* text = nullptr;
+        ASSERT_TRUE(VerQueryValueW(block.data(), (std::wstring(L"\\StringFileInfo\\041904E3\\") + key).c_str(),
+                                   reinterpret_cast<void**>(&text), &length))
+            << Utf8(key);
+        EXPECT_EQ(std::wstring(text), value) << Utf8(key);
+    }
+
+    ASSERT_EQ(ExtractIconExW(release.c_str(), -1, nullptr, nullptr, 0), 1u);
+    HICON large = nullptr;
+    ASSERT_EQ(ExtractIconExW(release.c_str(), 0, &large, nullptr, 1), 1u);
+    const PixelImage drawn = DrawnIcon(large);
+    DestroyIcon(large);
+    const auto image32 = std::find_if(icon.begin(), icon.end(), [](const IconImage& i) { return i.PixelWidth() == 32; });
+    ASSERT_NE(image32, icon.end());
+    TMemoryStream file(BuildIconFile(std::span(&*image32, 1)));
+    TIcon decoded;
+    decoded.LoadFromStream(file);
+    EXPECT_EQ(drawn.Pixels, OnWhite(decoded.Image()).Pixels) << "the release shows another icon than the one given";
+
+    Start(release);
+    ASSERT_EQ(See({kPageStart, kPageError}), kPageStart);
+    EXPECT_EQ(TextOf(run_->DialogControl(L"TourName")), shape.name);
+    run_->PressDialogButton(L"Button2");
+    ASSERT_EQ(Next(), kPageEnded);
+    ExpectInstalled(game_ + L"Tournament\\Весна-2026.trn", payload, shape.name);
+    PressAndExpectEnd(true, L"Button7");
 }
 
 }  // namespace

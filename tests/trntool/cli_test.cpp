@@ -28,8 +28,10 @@ TEST(Help, ExplainsTheToolAndEachCommand) {
         {{"pack", "--help"}, "usage: trntool pack DESCRIPTION.json -o FILE.trn"},
         {{"deal", "-h"}, "usage: trntool deal NUMBER"},
         {{"stats", "--help"}, "usage: trntool stats --style S --count N [--seed X]"},
+        {{"find", "--help"}, "usage: trntool find --style S --where CONDITION"},
         {{"installer", "x.trn", "--help"}, "usage: trntool installer FILE.trn -o RELEASE.exe [--stub PATH]"},
         {{"check", "--help"}, "usage: trntool check FILE"},
+        {{"preview", "--help"}, "usage: trntool preview FILE.trn|RELEASE.exe|DESCRIPTION.json -o DIR"},
     };
     for (const auto& c : cases) {
         const ToolRun run = RunTrntool(c.args);
@@ -61,6 +63,10 @@ TEST_F(CommandLine, UsageErrorsAndBadInputHaveTheirStatus) {
         {{"deal", "0", "--json=yes"}, kExitUsage, "--json takes no value"},
         {{"check"}, kExitUsage, "missing FILE"},
         {{"build", "a.json"}, kExitUsage, "trntool build: missing --output RELEASE.exe"},
+        {{"preview", "a.json"}, kExitUsage, "trntool preview: missing --output DIR"},
+        {{"preview", "a.json", "-o", "x", "--size", "800"}, kExitUsage, "--size must be WIDTHxHEIGHT, each 320 to"},
+        {{"preview", "a.json", "-o", "x", "--dpi", "72"}, kExitUsage, "--dpi must be 96 to 480, found '72'"},
+        {{"preview", missing, "-o", out}, kExitBadInput, "trntool preview: cannot read "},
         {{"pack", missing, "-o", out}, kExitBadInput, "trntool pack: cannot read "},
         {{"dump", missing}, kExitBadInput, "trntool dump: cannot read "},
         {{"check", missing}, kExitBadInput, "trntool check: cannot read "},
@@ -124,7 +130,7 @@ TEST_F(RealProgram, ExitsWithTheStatusOfItsOutcome) {
         {"pack " + Quoted(Fixture("full.json")) + " -o " + trn, kExitDone, "wrote ",
          "trntool pack: warning: round 1, seat E: 27 cards, seat S: 24 cards, seat W: 20 cards dealt anew at every play\n"
          "trntool pack: warning: round 2, seats E W: 32 cards, seat S: 30 cards dealt anew at every play\n", 2},
-        {"dump " + trn, kExitDone, "{\n  \"version\": \"1.1\",\n  \"name\": \"Турнир «Проба пера» №1\"", ""},
+        {"dump " + trn, kExitDone, "{\n  \"formatVersion\": \"1.1\",\n  \"name\": \"Турнир «Проба пера» №1\"", ""},
         {"dump " + Quoted(Fixture("full.json")), kExitBadInput, "", "not a readable tournament file", 1},
         {"check " + trn, kExitDone, "file: tournament file", ""},
     };

@@ -108,7 +108,7 @@ TEST_F(PackDump, DumpShowsTextsAsUtf8AndByte98AsAnEscape) {
     EXPECT_THAT(dump.out, HasSubstr(R"("байт \u0098 внутри")"));
     EXPECT_THAT(dump.out, HasSubstr(R"("wallpaper": {"word": "0x02b5002a"})"));
     EXPECT_THAT(dump.out, HasSubstr(R"({"style": 0, "reserved": "a1b2c3", "fixed": ["sK sA", "hA", "", "c7 c8"]})"));
-    EXPECT_THAT(dump.out, HasSubstr(R"("version": "1.1")"));
+    EXPECT_THAT(dump.out, HasSubstr(R"("formatVersion": "1.1")"));
 }
 
 TEST_F(PackDump, ExtractWritesTheFilesItNames) {
@@ -300,6 +300,12 @@ std::vector<BadDescription> BadDescriptions() {
         {"not JSON", R"({"name": "Cup",)", "not valid JSON: "},
         {"not UTF-8", "{\"name\": \"\xCA\xF3\xE1\xEE\xEA\"}", "not valid JSON: "},
         {"top level array", R"([])", "expected an object"},
+        {"release version of two numbers", R"({"version": "1.2"})",
+         "version: expected the release's version as A.B.C.D, four whole numbers 0 to 65535"},
+        {"release version too large", R"({"version": "1.0.0.65536"})", "version: expected the release's version"},
+        {"format version unknown", R"({"formatVersion": "1.2"})", "formatVersion: expected \"1.0\" or \"1.1\""},
+        {"icon file missing", R"({"icon": "none.ico"})", "icon: cannot read "},
+        {"icon that is no icon", R"({"icon": "tiny.gif"})", "tiny.gif: not an icon file"},
     };
 }
 
@@ -398,7 +404,8 @@ TEST_F(PackDump, SchemaAcceptsOnlyWhatPackAccepts) {
     // and a style that is not its pinned deal's.
     const std::set<std::string> onlyPackSees = {"card twice", "picture file missing", "picture of another kind",
                                                 "terms file missing", "style against the deal",
-                                                "drawn style with a deal"};
+                                                "drawn style with a deal", "icon file missing",
+                                                "icon that is no icon"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string verdict;
@@ -494,7 +501,7 @@ TEST_F(PackDump, PinnedDealIsTheDealOfItsNumber) {
 }
 
 // The worked example of docs/tournament-format.md packs, beside the sample's
-// pictures, with the warnings the document shows.
+// pictures and icon, with the warnings the document shows.
 TEST_F(PackDump, WorkedExampleOfTheFormatPacksAsShown) {
     const std::vector<std::uint8_t> bytes = Bytes(Example("../docs/tournament-format.md"));
     const std::string doc(bytes.begin(), bytes.end());
@@ -508,6 +515,7 @@ TEST_F(PackDump, WorkedExampleOfTheFormatPacksAsShown) {
     };
     for (const char* picture : {"wallpaper.jpg", "banner.bmp", "suits.gif"})
         fs::copy_file(Example(picture), Temp(picture));
+    fs::copy_file(Example("cup.ico"), Temp("spring.ico"));
     WriteFileAtomically(Temp("terms.txt"), std::string("Раунд 1 задан полностью; раунды 2 и 3 сдаются заново.\n"));
     WriteFileAtomically(Temp("spring.json"), block("```json"));
 

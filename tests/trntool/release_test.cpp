@@ -236,7 +236,10 @@ TEST_F(Release, BuildPacksMakesAndChecksTheRelease) {
     std::string packWarnings = RunTrntool({"pack", Utf8(Example("tournament.json")), "-o", Utf8(Temp("x.trn"))}).err;
     for (std::size_t at = 0; (at = packWarnings.find("trntool pack:", at)) != std::string::npos;)
         packWarnings.replace(at, 13, "trntool build:");
-    EXPECT_EQ(built.err, packWarnings);
+    // The synthetic stub has no section table to carry the release's version information and icon.
+    EXPECT_EQ(built.err, packWarnings + "trntool build: warning: " + Utf8(stub_) +
+                             ": its headers do not describe its sections (its optional header is neither PE32 nor "
+                             "PE32+), so the release carries neither version information nor its icon\n");
 
     const fs::path bad = Temp("bad.json");
     WriteFileAtomically(bad, std::string_view(R"({"rounds": [{"seats": [{"fixed": ["", "", "", "h7 h8 h9"]}, {}, {}]}]})"));

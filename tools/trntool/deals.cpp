@@ -32,9 +32,55 @@ int Voids(CardSet hand) {
 
 std::string StyleDescription(int style) {
     if (style == kRandomStyle) return "style 5 (a style drawn for every deal)";
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "style %d (bias %g)", style, static_cast<double>(StyleBias[static_cast<std::size_t>(style)]));
+    char buf[64];
+    const double bias = StyleBias[static_cast<std::size_t>(style % 5)];
+    if (style < 5)
+        std::snprintf(buf, sizeof buf, "style %d (bias %g)", style, bias);
+    else
+        std::snprintf(buf, sizeof buf, "style %d (dealt as style %d, bias %g)", style, style % 5, bias);
     return buf;
+}
+
+// The piles as --fixed takes them.
+std::string PilesText(const Hands& piles) {
+    std::string out;
+    for (std::size_t pile = 0; pile < 4; ++pile) out += (pile ? "|" : "") + FormatCardList(piles[pile]);
+    return out;
+}
+
+constexpr const char* kSuitNames[] = {"spades", "clubs", "diamonds", "hearts"};
+
+// Per pile and suit, the percentage of deals with each length and the mean;
+// a talon's suit holds at most 2 cards, so its row ends there.
+std::string FormatSuitLengths(const SuitSpread& spread) {
+    const double deals = spread.deals > 0 ? static_cast<double>(spread.deals) : 1.0;
+    std::string out = "suit lengths (percent of deals in which the pile held n cards of the suit):\n";
+    out += "  n:             ";
+    for (int n = 0; n <= 8; ++n) out += "     " + std::to_string(n);
+    out += "   mean\n";
+    char cell[32];
+    for (std::size_t pile = 0; pile < 4; ++pile) {
+        const std::size_t longest = pile == 3 ? 2 : 8;
+        for (std::size_t suit = 0; suit < 4; ++suit) {
+            std::snprintf(cell, sizeof cell, "  %-6s %-8s", suit == 0 ? kPileNames[pile] : "", kSuitNames[suit]);
+            out += cell;
+            double sum = 0;
+            for (std::size_t n = 0; n <= 8; ++n) {
+                const std::uint64_t k = spread.suitLengths[pile][suit][n];
+                sum += static_cast<double>(n * k);
+                if (n <= longest) {
+                    if (k == 0) std::snprintf(cell, sizeof cell, "     -");
+                    else std::snprintf(cell, sizeof cell, " %5.1f", 100.0 * static_cast<double>(k) / deals);
+                } else {
+                    std::snprintf(cell, sizeof cell, "      ");
+                }
+                out += cell;
+            }
+            std::snprintf(cell, sizeof cell, "  %5.2f\n", sum / deals);
+            out += cell;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -66,18 +112,21 @@ std::string FormatDealJson(const Deal& deal) {
     return JsonText(json);
 }
 
-SuitSpread MeasureSuitSpread(int style, std::uint32_t count, std::optional<std::uint32_t> seed) {
+SuitSpread MeasureSuitSpread(int style, std::uint32_t count, std::optional<std::uint32_t> seed,
+                             const Hands& fixed) {
     tRandomDealer dealer;
     if (seed) dealer.Seed = dealer.BaseSeed = *seed;
-    SuitSpread spread{style, count, dealer.BaseSeed};
-    constexpr std::array<CardSet, 4> kNoFixedCards{};
+    SuitSpread spread{style, count, dealer.BaseSeed, fixed};
     for (std::uint32_t i = 0; i < count; ++i) {
         Hands hands{};
-        dealer.Generate(static_cast<std::uint8_t>(style), kNoFixedCards, kStandardCounts, hands);
+        dealer.Generate(static_cast<std::uint8_t>(style), fixed, kStandardCounts, hands);
         for (std::size_t h = 0; h < 3; ++h) {
             ++spread.longestSuit[static_cast<std::size_t>(LongestSuit(hands[h]))];
             spread.voids += static_cast<std::uint64_t>(Voids(hands[h]));
         }
+        for (std::size_t pile = 0; pile < 4; ++pile)
+            for (std::size_t suit = 0; suit < 4; ++suit)
+                ++spread.suitLengths[pile][suit][BitCounts[(hands[pile] >> (8 * suit)) & 0xFF]];
     }
     return spread;
 }
@@ -87,6 +136,7 @@ std::string FormatSuitSpread(const SuitSpread& spread) {
     char line[96];
     std::string out = StyleDescription(spread.style) + ", " + std::to_string(spread.deals) + " deals, seed " +
                       std::to_string(spread.seed) + "\n";
+    if (spread.fixed != Hands{}) out += "fixed piles: " + PilesText(spread.fixed) + "\n";
     out += "longest suit of a hand (" + std::to_string(spread.HandCount()) + " hands):\n";
     double longestSum = 0;
     // A ten-card hand has a longest suit of 3 to 8 cards.
@@ -99,7 +149,7 @@ std::string FormatSuitSpread(const SuitSpread& spread) {
     }
     std::snprintf(line, sizeof line, "mean longest suit: %.3f cards\nmean voids per hand: %.3f\n",
                   hands > 0 ? longestSum / hands : 0.0, hands > 0 ? static_cast<double>(spread.voids) / hands : 0.0);
-    return out + line;
+    return out + line + FormatSuitLengths(spread);
 }
 
 }  // namespace kordalia::trntool

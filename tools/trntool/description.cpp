@@ -13,9 +13,11 @@
 #include "deal/dealer.h"
 #include "platform/cp1251.h"
 #include "platform/exceptions.h"
+#include "platform/pictures.h"
 #include "tools/trntool/card_text.h"
 #include "tools/trntool/deals.h"
 #include "tools/trntool/release.h"
+#include "tools/trntool/release_identity.h"
 #include "tools/trntool/sha256.h"
 #include "tools/trntool/terms_text.h"
 #include "tools/trntool/tool_files.h"
@@ -36,40 +38,9 @@ constexpr std::uint32_t kVerticalBit = 1u << 22;
 constexpr std::uint32_t kMeaninglessBits = 0x00B70000u;
 constexpr std::array<std::string_view, 3> kStretchNames = {"none", "stretch", "wall"};
 
-struct KindInfo {
-    PictureKind kind;
-    std::string_view name;
-    std::string_view extension;
-};
-constexpr std::array<KindInfo, 4> kKinds = {{
-    {PictureKind::Bitmap, "bitmap", "bmp"},
-    {PictureKind::Icon, "icon", "ico"},
-    {PictureKind::Gif, "gif", "gif"},
-    {PictureKind::Jpeg, "jpeg", "jpg"},
-}};
-
-const KindInfo& InfoOf(PictureKind kind) {
-    for (const KindInfo& info : kKinds)
-        if (info.kind == kind) return info;
+const PictureKindInfo& InfoOf(PictureKind kind) {
+    if (const PictureKindInfo* info = FindPictureKind(kind)) return *info;
     throw Exception("no picture kind " + std::to_string(static_cast<int>(kind)));
-}
-
-bool StartsWith(std::span<const std::uint8_t> data, std::string_view prefix) {
-    return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin(),
-                                                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
-}
-
-// Whether the data begin as a file of the kind does, so that a picture of the
-// wrong kind is caught here and not when the installer fails to show it.
-bool LooksLike(PictureKind kind, std::span<const std::uint8_t> data) {
-    using namespace std::string_view_literals;
-    switch (kind) {
-        case PictureKind::Bitmap: return StartsWith(data, "BM"sv);
-        case PictureKind::Icon: return StartsWith(data, "\0\0\1\0"sv);
-        case PictureKind::Gif: return StartsWith(data, "GIF87a"sv) || StartsWith(data, "GIF89a"sv);
-        case PictureKind::Jpeg: return StartsWith(data, "\xFF\xD8\xFF"sv);
-        default: return false;
-    }
 }
 
 constexpr std::array<std::string_view, 3> kSeatLetters = {"E", "S", "W"};
@@ -421,9 +392,12 @@ void ReadWallpaper(TTournament& t, const Field& root) {
 }
 
 PictureKind ReadKind(const Field& kind) {
-    for (const KindInfo& info : kKinds)
-        if (kind.Utf8() == info.name) return info.kind;
-    kind.Fail("expected \"bitmap\", \"icon\", \"gif\" or \"jpeg\", found '" + kind.Utf8() + "'");
+    if (const PictureKindInfo* info = FindPictureKind(kind.Utf8())) return info->kind;
+    std::string names;
+    const auto kinds = PictureKinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+        names += (i == 0 ? "\"" : i + 1 < kinds.size() ? ", \"" : " or \"") + std::string(kinds[i].name) + "\"";
+    kind.Fail("expected " + names + ", found '" + kind.Utf8() + "'");
 }
 
 std::vector<std::uint8_t> ReadNamedFile(const Field& file, const fs::path& baseFolder) {
@@ -508,7 +482,8 @@ void ReadPictures(TTournament& t, const Field& root, const fs::path& baseFolder,
         const std::vector<std::uint8_t> data = ReadNamedFile(picture["file"], baseFolder);
         if (data.empty()) picture["file"].Fail("the picture file is empty");
         if (data.size() > kMaxPictureSize) picture["file"].Fail("a picture can hold at most 268435455 bytes");
-        if (!LooksLike(kind, data))
+        // A picture of the wrong kind is caught here, not when the installer fails to show it.
+        if (!InfoOf(kind).LooksLike(data))
             picture["file"].Fail(picture["file"].Utf8() + " is not a " + std::string(InfoOf(kind).name) + " file");
         t.SetPicture(slot, kind, data);
     }
@@ -595,7 +570,7 @@ Json DescribePictures(const TTournament& t, TournamentDump& dump, bool extract) 
     for (int slot = 0; slot < kPictureSlots; ++slot) {
         const PictureKind kind = t.GetPictureKind(slot);
         if (kind == PictureKind::Empty) continue;
-        const KindInfo& info = InfoOf(kind);
+        const PictureKindInfo& info = InfoOf(kind);
         char fileName[32];
         std::snprintf(fileName, sizeof fileName, "picture-%02d.%s", slot, std::string(info.extension).c_str());
         Json picture;
@@ -617,6 +592,24 @@ Json DescribeTerms(const TTournament& t, TournamentDump& dump, bool extract) {
     return entry;
 }
 
+// A release's own version and, when extracting, its own icon go behind
+// "formatVersion", so that build makes the same release again.
+void AddReleaseKeys(std::span<const std::uint8_t> file, TournamentDump& dump, bool extract) {
+    const ReleaseDescription release = DescribeRelease(file);
+    if (!release.version && !(extract && release.icon)) return;
+    Json ordered;
+    for (const auto& item : dump.description.items()) {
+        ordered[item.key()] = item.value();
+        if (item.key() != "formatVersion") continue;
+        if (release.version) ordered["version"] = *release.version;
+        if (extract && release.icon) {
+            ordered["icon"] = "icon.ico";
+            dump.files.push_back({"icon.ico", *release.icon});
+        }
+    }
+    dump.description = std::move(ordered);
+}
+
 }  // namespace
 
 void FillTournament(TTournament& t, const Json& description, const fs::path& baseFolder, Warnings* warnings,
@@ -624,10 +617,11 @@ void FillTournament(TTournament& t, const Json& description, const fs::path& bas
     Warnings ignored;
     Warnings& told = warnings ? *warnings : ignored;
     const Field root(description, "");
-    root.ExpectObject({"$schema", "version", "name", "info", "extra", "lines", "settings", "inOrder", "countOnly", "roundTotal",
-                       "rounds", "wallpaper", "pictures", "terms"});
-    if (root.Has("version") && root["version"].Utf8() != "1.0" && root["version"].Utf8() != "1.1")
-        root["version"].Fail("expected \"1.0\" or \"1.1\" (files are always written as 1.1)");
+    root.ExpectObject({"$schema", "formatVersion", "version", "icon", "name", "info", "extra", "lines", "settings",
+                       "inOrder", "countOnly", "roundTotal", "rounds", "wallpaper", "pictures", "terms"});
+    if (root.Has("formatVersion") && root["formatVersion"].Utf8() != "1.0" && root["formatVersion"].Utf8() != "1.1")
+        root["formatVersion"].Fail("expected \"1.0\" or \"1.1\" (files are always written as 1.1)");
+    ReadReleaseSettings(description, baseFolder);  // the release's, but a fault is the description's
     ReadTexts(t, root);
     ReadSettings(t, root);
     ReadRounds(t, root, told, asStored);
@@ -655,7 +649,7 @@ std::vector<std::uint8_t> PackDescriptionFile(const fs::path& descriptionFile, W
 TournamentDump DescribeTournament(const TTournament& t, bool extract) {
     TournamentDump dump;
     Json& d = dump.description;
-    d["version"] = t.LoadedVersion().empty() ? "1.1" : t.LoadedVersion();
+    d["formatVersion"] = t.LoadedVersion().empty() ? "1.1" : t.LoadedVersion();
     d["name"] = TextOf(t.Name());
     d["info"] = TextOf(t.Info());
     d["extra"] = {TextOf(t.Extra(0)), TextOf(t.Extra(1))};
@@ -687,7 +681,26 @@ TournamentDump DumpTournamentFile(const fs::path& tournamentFile, bool extract) 
     } catch (const Exception& e) {
         throw Exception(PathToUtf8(tournamentFile) + ": " + e.Message());
     }
-    return DescribeTournament(tournament, extract);
+    TournamentDump dump = DescribeTournament(tournament, extract);
+    AddReleaseKeys(bytes, dump, extract);
+    return dump;
+}
+
+void LoadTournamentFile(TTournament& tournament, const fs::path& file) {
+    std::string extension = PathToUtf8(file.extension());
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    if (extension == ".json") {
+        if (!tournament.LoadFromBytes(PackDescriptionFile(file), true))
+            throw Exception(PathToUtf8(file) + ": the packed tournament does not load");
+        return;
+    }
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(file);
+    try {
+        LoadTournamentOrRelease(tournament, bytes);
+    } catch (const Exception& e) {
+        throw Exception(PathToUtf8(file) + ": " + e.Message());
+    }
 }
 
 }  // namespace kordalia::trntool

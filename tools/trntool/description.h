@@ -73,4 +73,9 @@ TournamentDump DescribeTournament(const TTournament& tournament, bool extract);
 // when it does not load.
 TournamentDump DumpTournamentFile(const std::filesystem::path& tournamentFile, bool extract);
 
+// Loads a tournament in full from a description (a file name ending in
+// ".json", packed in memory as pack packs it, its warnings left unsaid), a
+// tournament file or a release. Raises Exception "FILE: why" when it cannot.
+void LoadTournamentFile(TTournament& tournament, const std::filesystem::path& file);
+
 }  // namespace kordalia::trntool

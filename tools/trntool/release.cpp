@@ -2,14 +2,13 @@
 
 #include "platform/cp1251.h"
 #include "platform/exceptions.h"
+#include "platform/pictures.h"
 #include "tournament/release_payload.h"
 #include "tournament/tournament.h"
 #include "tools/trntool/unreadable.h"
 
 namespace kordalia::trntool {
 namespace {
-
-constexpr const char* kKindNames[] = {"empty", "bitmap", "icon", "gif", "jpeg"};
 
 // The tournament a file holds, fully loaded; raises What and the reason when it does not load.
 void LoadTournament(TTournament& tournament, std::span<const std::uint8_t> file, const std::string& what) {
@@ -25,9 +24,30 @@ void Describe(const TTournament& tournament, ReleaseReport& report) {
     for (int slot = 0; slot < kPictureSlots; ++slot) {
         const PictureKind kind = tournament.GetPictureKind(slot);
         if (kind != PictureKind::Empty)
-            report.pictures.push_back({slot, kKindNames[static_cast<int>(kind)], tournament.GetPictureData(slot).size()});
+            report.pictures.push_back(
+                {slot, std::string(FindPictureKind(kind)->name), tournament.GetPictureData(slot).size()});
     }
     report.termsSize = tournament.TermsData().size();
+}
+
+std::string FormatIdentity(const IdentityReport& identity) {
+    if (!identity.headerProblem.empty()) return "image-size rule: not checked (" + identity.headerProblem + ")\n";
+    std::string out = "image-size rule: holds (the image ends at " + std::to_string(identity.dataEnd) + " bytes)\n";
+    if (!identity.resourceProblem.empty()) return out + "version information: unreadable (" + identity.resourceProblem + ")\n";
+    if (!identity.hasVersion) {
+        out += "version information: none\n";
+    } else {
+        out += "product name: " + identity.productName + "\n";
+        out += "release version: " + identity.version + "\n";
+        out += "original file name: " + identity.originalFileName + "\n";
+    }
+    std::string sizes;
+    for (const std::string& size : identity.iconSizes) sizes += (sizes.empty() ? "" : ", ") + size;
+    const std::size_t count = identity.iconSizes.size();
+    const std::string images = std::to_string(count) + (count == 1 ? " image: " : " images: ") + sizes;
+    if (count == 0) out += "icon: none\n";
+    else out += "icon: " + std::string(identity.ownIcon ? "its own" : "the installer's") + " (" + images + ")\n";
+    return out;
 }
 
 }  // namespace
@@ -92,9 +112,14 @@ void LoadTournamentOrRelease(TTournament& tournament, std::span<const std::uint8
 ReleaseReport CheckRelease(std::span<const std::uint8_t> release) {
     const PeLayout layout = ReadPeLayout(release);
     if (!layout.Readable()) throw Exception(layout.problem);
+    ReleaseReport report;
+    report.identity = ReadIdentity(release);
+    if (report.identity.headerProblem.empty() && !report.identity.ruleHolds)
+        throw Exception("breaks the image-size rule: SizeOfCode + SizeOfInitializedData + SizeOfHeaders is " +
+                        std::to_string(report.identity.headerSum) + " but the sections' data end at " +
+                        std::to_string(report.identity.dataEnd) + ", so the installer would not find its payload");
     TTournament tournament;
     LoadTournamentOrRelease(tournament, release);
-    ReleaseReport report;
     report.release = true;
     report.imageSize = layout.imageSize;
     report.payloadSize = ReleasePayload(release, layout).size();
@@ -125,6 +150,7 @@ std::string FormatReleaseReport(const ReleaseReport& report) {
                                        std::to_string(report.signature->offset) + ")"
                                  : std::string("none")) +
                "\n";
+        out += FormatIdentity(report.identity);
     } else {
         out += "size: " + std::to_string(report.payloadSize) + " bytes\n";
     }

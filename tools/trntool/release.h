@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/pe_image.h"
+#include "tools/trntool/release_identity.h"
 #include "tournament/tournament.h"
 
 namespace kordalia::trntool {
@@ -34,6 +35,7 @@ struct ReleaseReport {
     std::uint32_t imageSize = 0;
     std::uint64_t payloadSize = 0;  // of a tournament file: its size
     std::optional<CertificateTable> signature;  // the certificate table, wherever it lies
+    IdentityReport identity;  // the image-size rule, the version information and the icon
     std::string version;  // of the payload's body, "1.0" or "1.1"
     std::string name;     // UTF-8
     int rounds = 0;       // stored rounds
@@ -49,9 +51,10 @@ struct ReleaseReport {
 };
 
 // Reads the tournament a release carries: the bytes from the image size to
-// the payload's end. Raises Exception saying why it cannot: not a PE file, no
-// payload, or a payload that is not a tournament, and then which check of the
-// body failed at which offset.
+// the payload's end. Raises Exception saying why it cannot: not a PE file, an
+// image whose section data do not end where its header's sizes say (the
+// image-size rule), no payload, or a payload that is not a tournament, and
+// then which check of the body failed at which offset.
 ReleaseReport CheckRelease(std::span<const std::uint8_t> release);
 
 // CheckRelease for a release (a readable PE file); otherwise the file is
@@ -67,8 +70,8 @@ std::span<const std::uint8_t> TournamentOf(std::span<const std::uint8_t> file);
 // payload (N bytes from offset X) is not a tournament file: why".
 void LoadTournamentOrRelease(TTournament& tournament, std::span<const std::uint8_t> file);
 
-// A few lines for a person: the name, the sizes, the signature, the rounds,
-// the pictures and the terms.
+// A few lines for a person: the name, the sizes, the signature, the image-size
+// rule, the version information and the icon, the rounds, the pictures and the terms.
 std::string FormatReleaseReport(const ReleaseReport& report);
 
 }  // namespace kordalia::trntool

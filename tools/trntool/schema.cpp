@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/cp1251.h"
+#include "platform/pictures.h"
 
 namespace kordalia::trntool {
 namespace {
@@ -104,11 +105,17 @@ Json SlotIs(int slot) {
     return {{"type", "object"}, {"properties", {{"slot", {{"const", slot}}}}}, {"required", {"slot"}}};
 }
 
+Json KindNames() {
+    Json names = Json::array();
+    for (const PictureKindInfo& kind : PictureKinds()) names.push_back(kind.name);
+    return names;
+}
+
 Json Pictures() {
     Json picture = {{"type", "object"},
                     {"properties",
                      {{"slot", Integer(0, 11, "8: the wallpaper; 11 and 10: the dialog's pictures (200 x 34, 100 x 100)")},
-                      {"kind", {{"enum", {"bitmap", "icon", "gif", "jpeg"}}}},
+                      {"kind", {{"enum", KindNames()}}},
                       {"file", {{"type", "string"}, {"minLength", 1}, {"description", "relative to the description's folder"}}},
                       {"size", {{"type", "integer"}, {"minimum", 0}, {"description", "written by dump; ignored"}}},
                       {"sha256", Hex(64, "written by dump; ignored")}}},
@@ -137,6 +144,11 @@ Json Terms() {
             {"anyOf", {file, {{"type", "null"}}}}};
 }
 
+// A whole number 0 to 65535 without leading zeros.
+std::string VersionPart() {
+    return "(0|[1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5])";
+}
+
 }  // namespace
 
 Json DescriptionSchema() {
@@ -144,7 +156,18 @@ Json DescriptionSchema() {
     name["pattern"] = TextPattern('|');
     Json properties = {
         {"$schema", {{"type", "string"}}},
-        {"version", {{"enum", {"1.0", "1.1"}}, {"description", "written by dump; ignored"}}},
+        {"formatVersion", {{"enum", {"1.0", "1.1"}}, {"description", "the tournament file's format, written by dump; ignored"}}},
+        {"version",
+         {{"description",
+           "the release's version, A.B.C.D, each 0 to 65535 (by default 1.0.0.0); \"1.0\" and \"1.1\", which dump "
+           "wrote before \"formatVersion\", are ignored"},
+          {"anyOf",
+           {{{"type", "string"}, {"pattern", "^" + VersionPart() + "(\\." + VersionPart() + "){3}$"}},
+            {{"enum", {"1.0", "1.1"}}}}}}},
+        {"icon",
+         {{"type", "string"},
+          {"minLength", 1},
+          {"description", "the release's icon: an .ico file, relative to the description's folder"}}},
         {"name", name},
         {"info", Text("carried in the file; neither the installer nor the game shows it")},
         {"extra", {{"type", "array"}, {"items", Text("carried in the file unchanged")}, {"minItems", 2}, {"maxItems", 2}}},

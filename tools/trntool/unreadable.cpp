@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/pictures.h"
 #include "store/scrambler.h"
 #include "tournament/tournament.h"
 
@@ -103,7 +104,7 @@ void Walk(std::span<const std::uint8_t> body) {
         const std::size_t at = w.At();
         const std::uint32_t descriptor = w.U32(what);
         const std::uint32_t length = descriptor >> 4, kind = descriptor & 15;
-        if (length > 0 && kind >= 1 && kind <= 4) w.Take(length, what, at);
+        if (length > 0 && FindPictureKind(static_cast<PictureKind>(kind))) w.Take(length, what, at);
     }
     if (!v11) return;
     const std::size_t termsAt = w.At();
