@@ -28,7 +28,7 @@
 
 namespace {
 
-// ---- the plain version, written as one would in C
+// The plain version, written as one would in C
 
 unsigned char plain_bits[256];
 
@@ -164,7 +164,7 @@ bool HasPdep() {
 bool HasPdep() { return false; }
 #endif
 
-// ---- the check and the benchmarks
+// The check and the benchmarks
 
 constexpr std::uint32_t kStartSeed = 20011;
 constexpr std::array<kordalia::CardSet, 4> kNoFixedCards = {0, 0, 0, 0};

@@ -115,7 +115,7 @@ void MakeManyRoundFile(const FilePath& path) {
 
 std::int64_t FileSize(const FilePath& path) { return static_cast<std::int64_t>(fs::file_size(path.Native())); }
 
-// ---- benchmarks
+// Benchmarks
 
 void LoadFull(benchmark::State& state, const FilePath& path) {
     TTournament t;
@@ -190,7 +190,7 @@ void ScrambleAndWrite(benchmark::State& state, const FilePath& source, const Fil
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size));
 }
 
-// ---- peak memory, a fresh process per case
+// Peak memory, a fresh process per case
 
 constexpr std::size_t kPeakFileMegabytes = 256;
 
@@ -271,7 +271,7 @@ int RunPeak(const FilePath& folder, std::size_t megabytes) {
     return 0;
 }
 
-// ---- the temporary folder
+// The temporary folder
 
 struct TemporaryFolder {
     FilePath path;

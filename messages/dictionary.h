@@ -103,7 +103,7 @@ struct KeyParts {
 };
 KeyParts SplitEdges(std::string_view key);
 
-// --- The process-wide dictionary
+// The process-wide dictionary
 
 // Registers the host's name query; StartDictionary takes the one registered
 // then. An empty function registers none.

@@ -128,7 +128,7 @@ void FreeAndClear(std::unique_ptr<T>& object) noexcept {
     object.reset();
 }
 
-// --- Seams and hooks
+// Seams and hooks
 
 // How a message box is delivered: shows Text with Caption and Flags and
 // returns the code of the button pressed. The real delivery is the Windows

@@ -64,7 +64,7 @@ std::uint64_t AlignUp(std::uint64_t value, std::uint32_t alignment) {
     return alignment ? (value + alignment - 1) / alignment * alignment : value;
 }
 
-// --- headers
+// Headers
 
 constexpr std::uint32_t kResourceDirectory = 2;
 constexpr std::uint32_t kCertificateDirectory = 4;
@@ -171,7 +171,7 @@ std::uint32_t PeChecksum(std::span<const std::uint8_t> file, std::uint64_t field
     return static_cast<std::uint32_t>(sum + file.size());
 }
 
-// --- the resource directory
+// The resource directory
 
 constexpr std::uint32_t kHighBit = 0x80000000u;
 constexpr int kLevels = 3;  // type, name, language
@@ -363,7 +363,7 @@ TypeMap Tree(std::span<const Resource> resources) {
     return types;
 }
 
-// --- version information
+// Version information
 
 constexpr std::uint32_t kFixedSignature = 0xFEEF04BD;
 constexpr std::size_t kFixedSize = 52;
@@ -459,7 +459,7 @@ std::u16string HexKey(std::uint16_t language, std::uint16_t codePage) {
     return key;
 }
 
-// --- icons
+// Icons
 
 constexpr std::size_t kIconDirectory = 6, kFileEntry = 16, kGroupEntry = 14;
 
@@ -629,7 +629,7 @@ std::vector<std::uint8_t> ReplaceResources(std::span<const std::uint8_t> image, 
     return out;
 }
 
-// --- version information
+// Version information
 
 const std::u16string* VersionInfo::Find(std::u16string_view key) const {
     for (const auto& [k, v] : strings)
@@ -706,7 +706,7 @@ std::vector<std::uint8_t> BuildVersionInfo(const VersionInfo& info) {
     return out;
 }
 
-// --- icons
+// Icons
 
 std::vector<IconImage> ReadIconFile(std::span<const std::uint8_t> file) {
     const Reader in(file, "not an icon file: ");

@@ -72,7 +72,7 @@ std::vector<Resource> ReadResources(std::span<const std::uint8_t> image);
 // type, name and language.
 std::vector<std::uint8_t> ReplaceResources(std::span<const std::uint8_t> image, std::span<const Resource> resources);
 
-// --- version information (VS_VERSIONINFO)
+// Version information (VS_VERSIONINFO)
 
 // The version information as Explorer reads it: the fixed part and one string
 // table, of one language and code page, which the translation names too.
@@ -106,7 +106,7 @@ VersionInfo ParseVersionInfo(std::span<const std::uint8_t> data);
 // ("041904E3"), and VarFileInfo's Translation naming the same pair.
 std::vector<std::uint8_t> BuildVersionInfo(const VersionInfo& info);
 
-// --- icons
+// Icons
 
 // One image of an icon, as an .ico file's directory and an icon group both
 // describe it, with its data (a DIB or a PNG file).

@@ -56,7 +56,7 @@ std::uint8_t AvailableBit(int round, int seat) noexcept {
 
 }  // namespace
 
-// ---- TTourRound
+// TTourRound
 
 std::size_t TTourRound::SeatOffset(int seat) {
     const int s = seat & 0x7F;
@@ -93,7 +93,7 @@ void TTourRound::DealSeat(int seat, Hands& piles) const {
     FOwner->Dealer().Generate(record.Style, record.Fixed, kStandardCounts, piles);
 }
 
-// ---- TTournament: life and rounds
+// TTournament: life and rounds
 
 TTournament::TTournament() : FDealer(std::make_unique<tRandomDealer>()) { RandomizeFromTimeOfDay(); }
 
@@ -114,7 +114,7 @@ void TTournament::DeleteRound(int index) {
 
 TTourRound& TTournament::GetRound(int index) const { return Items(index); }
 
-// ---- pictures, wallpaper, terms
+// Pictures, wallpaper, terms
 
 void TTournament::CheckSlot(int slot) {
     if (slot < 0 || slot >= kPictureSlots) throw EListError(slot);
@@ -209,7 +209,7 @@ void TTournament::SetTerms(std::span<const std::uint8_t> data) {
     FTerms = CopyOf(data);
 }
 
-// ---- deal selection
+// Deal selection
 
 void TTournament::ResetAvailable() {
     if (FCountOnly) return;

@@ -74,12 +74,12 @@ public:
     TTournament();
     ~TTournament() override;
 
-    // --- rounds
+    // Rounds
     int AddRound();                           // index of the new round
     void DeleteRound(int index);              // nothing for an index out of range
     TTourRound& GetRound(int index) const;    // "List index out of bounds (%d)" out of range
 
-    // --- the file
+    // The file
     // Writes the scrambled file (replacing Path in one step); raises the file
     // error on failure and leaves FileName() unchanged then.
     void SaveToFile(const FilePath& path);
@@ -107,7 +107,7 @@ public:
     // Loads from a plain body, like LoadFromFile after unscrambling.
     bool LoadFromBody(std::span<const std::uint8_t> body, bool full);
 
-    // --- what the installer reads
+    // What the installer reads
     const FilePath& FileName() const noexcept { return FFileName; }
     const std::string& Name() const noexcept { return FName; }
     const std::string& Info() const noexcept { return FInfo; }
@@ -138,7 +138,7 @@ public:
     bool HasTerms() const noexcept { return !FTerms.bytes.empty(); }
     std::span<const std::uint8_t> TermsData() const;
 
-    // --- what an author's tool sets
+    // What an author's tool sets
     void SetFileName(FilePath path) { FFileName = std::move(path); }
     void SetName(std::string name) { FName = std::move(name); }
     void SetInfo(std::string info) { FInfo = std::move(info); }
@@ -154,7 +154,7 @@ public:
     // Sets the terms document; empty data means no terms.
     void SetTerms(std::span<const std::uint8_t> data);
 
-    // --- deal selection
+    // Deal selection
     int AvailableSize() const noexcept { return Count() / 2 + 1; }
     void ResetAvailable();
     void FreeAvailable() noexcept { FAvailable.reset(); }
@@ -166,7 +166,7 @@ public:
 
     virtual void Hook() {}
 
-    // --- records of installed tournaments: the value "Last Tour" and, in the
+    // Records of installed tournaments: the value "Last Tour" and, in the
     // subkey "Tournaments", a path per tournament name
     // Records this tournament as installed last and its file under its name.
     void RecordInstalled(SettingsStore& store);
@@ -183,7 +183,7 @@ public:
     void RecordInstalled();
     bool IsInstalled(const std::string& name, bool verify);
 
-    // --- the availability set in the registry store, value "Options" under SubKey
+    // The availability set in the registry store, value "Options" under SubKey
     // Reads the stored set over a fresh one (all rounds available).
     virtual void LoadOptions(const std::string& subKey);
     // Stores the set, or deletes the stored one when there is no set.

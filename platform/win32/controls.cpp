@@ -91,7 +91,7 @@ void RegisterWindowClass() {
     (void)registered;
 }
 
-// ---- TControl
+// TControl
 
 TControl::TControl(TWinControl* parent, std::string name) : FName(std::move(name)), FParent(parent) {
     if (FParent) {
@@ -162,7 +162,7 @@ void TControl::RequestRealign() {
     if (FParent) FParent->Realign();
 }
 
-// ---- TGraphicControl
+// TGraphicControl
 
 void TGraphicControl::Invalidate() {
     TWinControl* parent = Parent();
@@ -189,7 +189,7 @@ TCanvas& TGraphicControl::MeasureCanvas() {
     return FMeasure->Canvas;
 }
 
-// ---- TWinControl
+// TWinControl
 
 TWinControl::TWinControl(TWinControl* parent, std::string name) : TControl(parent, std::move(name)) {}
 
@@ -449,7 +449,7 @@ void TWinControl::ScaleBy(int m, int d) {
     Realign();
 }
 
-// ---- TPanel
+// TPanel
 
 TPanel::TPanel(TWinControl* parent, std::string name, TBorderStyle border) : TWinControl(parent, std::move(name)) {
     SetBounds(0, 0, 185, 41);
@@ -504,7 +504,7 @@ void TPanel::PaintWindow(TCanvas& canvas) {
     bevel(BevelInner);
 }
 
-// ---- TLabel
+// TLabel
 
 TLabel::TLabel(TWinControl* parent, std::string name, const std::string& caption)
     : TWinControl(parent, std::move(name)) {
@@ -533,7 +533,7 @@ void TLabel::PaintWindow(TCanvas& canvas) {
     canvas.DrawText({0, 0, Width(), Height()}, std::wstring_view(WideCaption()), format);
 }
 
-// ---- TProgressBar
+// TProgressBar
 
 TProgressBar::TProgressBar(TWinControl* parent, std::string name) : TWinControl(parent, std::move(name)) {
     SetBounds(0, 0, 150, 16);
@@ -566,7 +566,7 @@ void TProgressBar::PaintWindow(TCanvas& canvas) {
     canvas.FillRect({r.Left + filled, r.Top, r.Right, r.Bottom});
 }
 
-// ---- TButton
+// TButton
 
 TButton::TButton(TWinControl* parent, std::string name, const std::string& caption)
     : TWinControl(parent, std::move(name)) {
@@ -584,7 +584,7 @@ void TButton::Notify(WORD code) {
 
 void TButton::FontChanged() { TWinControl::FontChanged(); }
 
-// ---- TNotebook
+// TNotebook
 
 TPage::TPage(TNotebook& notebook, std::string name) : TWinControl(&notebook, name) {
     SetParentColor(true);
@@ -612,7 +612,7 @@ void TNotebook::SetPageIndex(int index) {
     Realign();
 }
 
-// ---- TImage
+// TImage
 
 TImage::TImage(TWinControl* parent, std::string name) : TGraphicControl(parent, std::move(name)) {
     SetBounds(0, 0, 105, 105);
@@ -659,7 +659,7 @@ void TImage::DrawPicture(TCanvas& canvas, const TRect& dest) const {
     if (FSurface) canvas.StretchDraw(dest, *FSurface);
 }
 
-// ---- TRichEdit
+// TRichEdit
 
 class TRichEdit::DocumentLines : public TStrings {
 public:
@@ -809,7 +809,7 @@ std::string TRichEdit::PlainText() const {
     return Cp1251FromWide(w);
 }
 
-// ---- TForm
+// TForm
 
 TForm::TForm(std::string name, TBorderStyle border) : TWinControl(nullptr, std::move(name)) {
     SetVisible(false);

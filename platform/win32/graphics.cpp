@@ -26,7 +26,7 @@ int WindowPixelsPerInch(HWND window) noexcept {
     return ppi > 0 ? ppi : ScreenPixelsPerInch();
 }
 
-// ---- TFont
+// TFont
 
 TFont::~TFont() {
     ReleaseReplacedHandles();
@@ -112,7 +112,7 @@ HFONT TFont::Handle() const {
     return FHandle;
 }
 
-// ---- TPictureSurface
+// TPictureSurface
 
 TPictureSurface::TPictureSurface(const PixelImage& image)
     : FWidth(image.Width), FHeight(image.Height), FAlpha(image.HasAlpha) {
@@ -170,7 +170,7 @@ void TPictureSurface::Draw(HDC dc, const TRect& dest) const {
     }
 }
 
-// ---- TCanvas
+// TCanvas
 
 TRect TCanvas::ClipRect() const {
     RECT r{};
@@ -265,7 +265,7 @@ void TCanvas::CopyFrom(int x, int y, const TCanvas& source, const TRect& from) {
     BitBlt(FDC, x, y, from.Width(), from.Height(), source.FDC, from.Left, from.Top, SRCCOPY);
 }
 
-// ---- TMemoryBitmap
+// TMemoryBitmap
 
 TMemoryBitmap::TMemoryBitmap(int width, int height) : FWidth(std::max(width, 1)), FHeight(std::max(height, 1)) {
     TWindowDC screen(nullptr);

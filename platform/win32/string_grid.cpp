@@ -85,7 +85,7 @@ TStringGrid::TStringGrid(TWinControl* parent, std::string name) : TWinControl(pa
 
 TStringGrid::~TStringGrid() = default;
 
-// ---- Size and cells
+// Size and cells
 
 void TStringGrid::SetColCount(int count) {
     count = std::max(count, 1);
@@ -191,7 +191,7 @@ void TStringGrid::SetOptions(TGridOptions options) {
     Invalidate();
 }
 
-// ---- Geometry
+// Geometry
 
 int TStringGrid::ColumnLeft(int col) const {
     const int stride = FColWidth + kLineWidth;
@@ -241,7 +241,7 @@ int TStringGrid::ColsFitting(int width) const {
 int TStringGrid::VisibleRowCount() const { return RowsFitting(ClientHeight()); }
 int TStringGrid::VisibleColCount() const { return ColsFitting(ClientWidth()); }
 
-// ---- Scrolling
+// Scrolling
 
 void TStringGrid::ClampScroll() {
     const int maxTop = std::max(FFixedRows, RowCount() - VisibleRowCount());
@@ -337,7 +337,7 @@ void TStringGrid::Scroll(int bar, WORD request) {
         SetLeftCol(to);
 }
 
-// ---- Moving the current cell
+// Moving the current cell
 
 bool TStringGrid::MoveTo(int col, int row) {
     if (col < FFixedCols || col >= ColCount() || row < FFixedRows || row >= RowCount())
@@ -424,7 +424,7 @@ void TStringGrid::MouseDown(int x, int y, bool doubleClick) {
     if (FEditing) ::SetFocus(FEditor->Handle());
 }
 
-// ---- The in-place editor
+// The in-place editor
 
 HWND TStringGrid::EditorHandle() const noexcept { return FEditor ? FEditor->Handle() : nullptr; }
 
@@ -484,7 +484,7 @@ bool TStringGrid::EditorKeyDown(WPARAM key) {
     }
 }
 
-// ---- Painting
+// Painting
 
 void TStringGrid::InvalidateCell(int col, int row) {
     const TRect r = CellRect(col, row);
@@ -585,7 +585,7 @@ void TStringGrid::FontChanged() {
     TWinControl::FontChanged();
 }
 
-// ---- Messages
+// Messages
 
 LRESULT TStringGrid::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {

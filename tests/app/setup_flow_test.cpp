@@ -259,7 +259,7 @@ const std::vector<std::string> kStarted = {"page Scale", "setup window shown: К
 const std::vector<std::string> kCopied = {"scale text: Ждите. Идет копирование...", "page Scale",
                                           "setup window hidden", "page Ended"};
 
-// --- start-up
+// Start-up
 
 TEST_F(SetupFlowTest, StartUpCopiesThePayloadLoadsItAndLeavesNoTemporaryFile) {
     UseRelease("cup2001.exe", {"Кубок", false});
@@ -335,7 +335,7 @@ TEST_F(SetupFlowTest, ATemporaryFileHeldByAnotherInstallerIsLeftAloneAndAnotherN
     EXPECT_EQ(TempFiles().size(), 2u) << "temp (3).trn is left";
 }
 
-// --- the way through the installation
+// The way through the installation
 
 struct Journey {
     const char* what;
@@ -454,7 +454,7 @@ TEST_F(SetupFlowTest, AnErrorPageShowsAPathOutsideTheCodePageWhole) {
     EXPECT_EQ(TakeLog().back(), "error: Ошибка при копировании файла " + U8(target));
 }
 
-// --- a tournament installed before
+// A tournament installed before
 
 TEST_F(SetupFlowTest, ARecordedTournamentWhoseFileExistsIsAskedAboutAndOverwrittenOnYes) {
     const fs::path elsewhere = root_ / "elsewhere" / "old name.trn";
@@ -497,7 +497,7 @@ TEST_F(SetupFlowTest, ARecordedPathWithoutAFolderRaisesOnYesAndStaysOnPageYN) {
     fs::remove(here);
 }
 
-// --- what is there already
+// What is there already
 
 struct TargetCase {
     const char* what;
@@ -536,7 +536,7 @@ TEST_F(SetupFlowTest, AFileThatHoldsAnotherTournamentIsKeptAndAFreeNameBesideItU
     }
 }
 
-// --- failures of the copy
+// Failures of the copy
 
 TEST_F(SetupFlowTest, ATargetFolderThatCannotBeCreatedShowsTheFolderError) {
     WriteBytes(game_ / "Tournament", {1});  // a file where the folder should be
@@ -562,7 +562,7 @@ TEST_F(SetupFlowTest, ARefusedRecordShowsTheCopyErrorAndLeavesInstalledFalse) {
     EXPECT_EQ(system_.beeps, 0);
 }
 
-// --- progress of the long steps
+// Progress of the long steps
 
 // The payload's extraction and the copy go in pieces of 4 MiB, the copy from
 // the file's end; the clock moves as often as it is read.
@@ -622,7 +622,7 @@ TEST_F(SetupFlowTest, ALongCopyThatFailsHidesItsBarBeforeTheError) {
     EXPECT_FALSE(flow_->Installed());
 }
 
-// --- closing the setup window
+// Closing the setup window
 
 TEST_F(SetupFlowTest, ClosingTheSetupWindow) {
     UseRelease("cup.exe", {"Кубок", true});

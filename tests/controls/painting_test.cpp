@@ -226,7 +226,7 @@ TEST_F(Painting, WallpaperLayoutProperties) {
     EXPECT_EQ(wall.DestRect(), Bounds(0, 0, wall.Width(), wall.Height()));
 }
 
-// ---- the running label
+// The running label
 
 struct Banner {
     explicit Banner(TWinControl* parent) : panel(parent, "Panel5"), label(&panel, "RunLabel1") {
@@ -415,7 +415,7 @@ TEST_F(Painting, ANewLabelShowsOnlyItsBackground) {
         for (int x = 0; x < 105; ++x) ASSERT_EQ(shot.Pixel(x, y), face) << x << "," << y;
 }
 
-// ---- the window controls
+// The window controls
 
 std::wstring WindowText(HWND hwnd) {
     wchar_t buffer[512] = {};

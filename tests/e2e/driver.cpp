@@ -136,7 +136,7 @@ bool WaitUntil(const std::function<bool()>& ready, DWORD timeoutMs, HANDLE proce
     }
 }
 
-// ---- Program
+// Program
 
 Program::Program(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder,
                  const Environment& changes) {
@@ -179,7 +179,7 @@ void Program::Terminate() {
     WaitForSingleObject(FInfo.hProcess, kDefaultTimeoutMs);
 }
 
-// ---- windows of another process
+// Windows of another process
 
 std::vector<HWND> TopLevelWindows(DWORD processId) {
     WindowSearch search{processId, {}};
@@ -357,7 +357,7 @@ std::wstring MessageOf(HWND box) {
     return {};
 }
 
-// ---- InstallerRun
+// InstallerRun
 
 InstallerRun::InstallerRun(const std::wstring& release, const std::wstring& folder, const Environment& changes)
     : FProgram(release, L"", folder, changes) {}

@@ -90,7 +90,7 @@ private:
     Stamp FStarted;
 };
 
-// --- windows of another process
+// Windows of another process
 
 // The process's top-level windows, visible or not.
 std::vector<HWND> TopLevelWindows(DWORD processId);
@@ -141,7 +141,7 @@ bool Painted(DWORD processId);
 // program does not hold the driver.
 void Press(HWND button);
 
-// --- keys
+// Keys
 
 // A key of the keyboard by its virtual-key code, pressed alone or with Shift.
 struct Key {
@@ -168,7 +168,7 @@ HWND FindMessageBox(DWORD processId);
 // The message of a box: the text of its static control that has one.
 std::wstring MessageOf(HWND box);
 
-// --- the installer
+// The installer
 
 inline constexpr wchar_t kDialogCaption[] = L"Установка турнирного выпуска";
 inline constexpr wchar_t kSetupCaption[] = L"SetupForm";

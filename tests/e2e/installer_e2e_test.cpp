@@ -50,7 +50,7 @@ constexpr wchar_t kNotInstalled[] =
     L"http://www.kordalia.example/";
 constexpr wchar_t kSampleName[] = L"Кубок Кордалии 2026";
 
-// --- files
+// Files
 
 // A build path as Windows names it (the build folder's drive letter).
 fs::path Built(const char* path) { return fs::absolute(fs::path(path)).make_preferred(); }
@@ -147,7 +147,7 @@ std::wstring TempTrn() {
     return std::wstring(folder) + L"temp.trn";
 }
 
-// --- the game's registry key
+// The game's registry key
 
 struct RegValue {
     DWORD type = 0;
@@ -251,7 +251,7 @@ std::map<std::wstring, RegValue> KeySnapshot() {
     return values;
 }
 
-// --- tournaments, made by our writer
+// Tournaments, made by our writer
 
 struct TourShape {
     std::wstring name;
@@ -310,7 +310,7 @@ Bytes WrittenAnew(std::span<const std::uint8_t> payload) {
     return t.SaveToBytes();
 }
 
-// --- what the windows must show
+// What the windows must show
 
 constexpr const wchar_t* kAnyText = nullptr;
 

@@ -30,7 +30,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-// --- an independent look at the headers, as cmake/check-image-size.cmake reads them
+// An independent look at the headers, as cmake/check-image-size.cmake reads them
 
 std::uint32_t Le(const Bytes& b, std::size_t at, int size = 4) {
     std::uint32_t v = 0;
@@ -341,7 +341,7 @@ TEST_F(StubResources, DamagedDirectoriesAreRefusedWithTheirReason) {
         EXPECT_EQ(What([&] { ReadResources(c.image); }), std::string("the resources are damaged: ") + c.error) << c.what;
 }
 
-// --- the version block alone
+// The version block alone
 
 TEST(VersionBlock, ReadsBackWhatItWrites) {
     VersionInfo info;
@@ -392,7 +392,7 @@ TEST(VersionBlock, DamagedBlocksAreRefused) {
             << c.what;
 }
 
-// --- icon files and icon groups
+// Icon files and icon groups
 
 TEST(IconFile, ReadsEveryImageAndWritesTheFileBack) {
     const struct {

@@ -98,7 +98,7 @@ std::size_t Find(const Bytes& bytes, const Bytes& anchor) {
     return static_cast<std::size_t>(at - bytes.begin());
 }
 
-// ---- what the classes decode
+// What the classes decode
 
 TEST(Pictures, ReferenceColoursInEveryLayout) {
     struct Case {
@@ -314,7 +314,7 @@ TEST(Pictures, LibjpegTestImages) {
     }
 }
 
-// ---- RLE data, written out byte by byte
+// RLE data, written out byte by byte
 
 // A bitmap file around RLE data with 16 grey colours, colour i being (i, i, i).
 Bytes RleFile(int bpp, int width, int height, const Bytes& rle) {
@@ -384,7 +384,7 @@ TEST(Pictures, DamagedRleDataIsRefused) {
             << c.what;
 }
 
-// ---- damaged and hostile files
+// Damaged and hostile files
 
 // Every good fixture small enough to cut at every length.
 const char* const kCuttable[] = {
@@ -677,7 +677,7 @@ TEST(Pictures, EmptyDataIsRefusedWithTheClassesMessage) {
     for (const auto& c : cases) EXPECT_EQ(Refusal(c.kind, {}), c.message);
 }
 
-// ---- the graphic objects
+// The graphic objects
 
 TEST(Pictures, NewGraphicByKind) {
     struct Case {
