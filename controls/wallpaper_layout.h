@@ -32,7 +32,6 @@ void ForEachWallTile(int shift, int pw, int ph, int W, int H, DrawTile&& draw);
 
 std::vector<TRect> WallTiles(int shift, int pw, int ph, int W, int H);
 
-
 namespace wall_detail {
 // Moves an edge that a stagger pushed beyond the start back by whole tiles,
 // into (-size, 0]; the same as stepping back one tile at a time.
