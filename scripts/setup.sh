@@ -90,8 +90,11 @@ lib_cflags="-Os -ffunction-sections -fdata-sections -fno-asynchronous-unwind-tab
 lib_stamp="$prefix/.picture-libs-v3"
 rebuild_changed_libs() {
   [ -f "$lib_stamp" ] && return
-  rm -f "$prefix/lib/libjpeg.a" "$prefix/lib/libgif.a" "$prefix/lib/libz.a" "$prefix/lib/libpng.a"
-  (cd "$prefix/include" && rm -f png.h pngconf.h pnglibconf.h zlib.h zconf.h)
+  local f
+  for f in lib/libjpeg.a lib/libgif.a lib/libz.a lib/libpng.a \
+           include/png.h include/pngconf.h include/pnglibconf.h include/zlib.h include/zconf.h; do
+    rm -f "$prefix/$f"
+  done
 }
 
 build_libjpeg() {
