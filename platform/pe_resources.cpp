@@ -15,16 +15,16 @@ namespace {
 // Exception with the reader's prefix and "lies outside ...".
 class Reader {
 public:
-    Reader(std::span<const std::uint8_t> bytes, std::string prefix) : bytes_(bytes), prefix_(std::move(prefix)) {}
+    Reader(std::span<const std::uint8_t> bytes, std::string prefix) : FBytes(bytes), FPrefix(std::move(prefix)) {}
 
-    [[noreturn]] void Fail(const std::string& why) const { throw Exception(prefix_ + why); }
+    [[noreturn]] void Fail(const std::string& why) const { throw Exception(FPrefix + why); }
 
     bool Inside(std::uint64_t at, std::uint64_t count) const noexcept {
-        return at <= bytes_.size() && count <= bytes_.size() - at;
+        return at <= FBytes.size() && count <= FBytes.size() - at;
     }
     std::span<const std::uint8_t> Bytes(std::uint64_t at, std::uint64_t count, const char* what) const {
         if (!Inside(at, count)) Fail(std::string(what) + " lies outside the file");
-        return bytes_.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
+        return FBytes.subspan(static_cast<std::size_t>(at), static_cast<std::size_t>(count));
     }
     std::uint16_t U16(std::uint64_t at, const char* what) const {
         const auto b = Bytes(at, 2, what);
@@ -34,11 +34,11 @@ public:
         const auto b = Bytes(at, 4, what);
         return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
     }
-    std::size_t Size() const noexcept { return bytes_.size(); }
+    std::size_t Size() const noexcept { return FBytes.size(); }
 
 private:
-    std::span<const std::uint8_t> bytes_;
-    std::string prefix_;
+    std::span<const std::uint8_t> FBytes;
+    std::string FPrefix;
 };
 
 void Put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
@@ -179,7 +179,7 @@ constexpr int kLevels = 3;  // type, name, language
 class TreeReader {
 public:
     TreeReader(const Reader& in, const Headers& headers, std::uint64_t base, std::uint64_t end)
-        : in_(in), headers_(headers), base_(base), end_(end) {}
+        : FIn(in), FHeaders(headers), FBase(base), FEnd(end) {}
 
     void Read(std::vector<Resource>& out) {
         Resource path;
@@ -187,11 +187,11 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const std::string& why) const { in_.Fail(why); }
+    [[noreturn]] void Fail(const std::string& why) const { FIn.Fail(why); }
 
     std::uint64_t At(std::uint32_t offset, std::uint64_t count, const char* what) const {
-        if (base_ + offset + count > end_) Fail(std::string(what) + " lies outside the resource section");
-        return base_ + offset;
+        if (FBase + offset + count > FEnd) Fail(std::string(what) + " lies outside the resource section");
+        return FBase + offset;
     }
 
     ResourceId ReadId(std::uint32_t field) {
@@ -200,9 +200,9 @@ private:
             return {static_cast<std::uint16_t>(field), {}};
         }
         const std::uint64_t at = At(field & ~kHighBit, 2, "a name");
-        const std::uint16_t length = in_.U16(at, "a name");
+        const std::uint16_t length = FIn.U16(at, "a name");
         if (length == 0) Fail("a name is empty");
-        const auto chars = in_.Bytes(At(field & ~kHighBit, 2 + 2 * std::uint64_t{length}, "a name") + 2, 2 * length, "a name");
+        const auto chars = FIn.Bytes(At(field & ~kHighBit, 2 + 2 * std::uint64_t{length}, "a name") + 2, 2 * length, "a name");
         ResourceId id;
         for (std::uint16_t i = 0; i < length; ++i)
             id.name += static_cast<char16_t>(chars[2 * i] | chars[2 * i + 1] << 8);
@@ -210,13 +210,13 @@ private:
     }
 
     void ReadDirectory(std::uint32_t offset, int level, Resource& path, std::vector<Resource>& out) {
-        if (!directories_.insert(offset).second) Fail("a directory is reached twice");
+        if (!FDirectories.insert(offset).second) Fail("a directory is reached twice");
         const std::uint64_t at = At(offset, 16, "a directory");
-        const std::uint64_t count = std::uint64_t{in_.U16(at + 12, "")} + in_.U16(at + 14, "");
+        const std::uint64_t count = std::uint64_t{FIn.U16(at + 12, "")} + FIn.U16(at + 14, "");
         At(offset, 16 + 8 * count, "a directory's entry table");
         for (std::uint64_t i = 0; i < count; ++i) {
-            const std::uint32_t nameField = in_.U32(at + 16 + 8 * i, "");
-            const std::uint32_t target = in_.U32(at + 20 + 8 * i, "");
+            const std::uint32_t nameField = FIn.U32(at + 16 + 8 * i, "");
+            const std::uint32_t target = FIn.U32(at + 20 + 8 * i, "");
             const ResourceId id = ReadId(nameField);
             if (level == 0) path.type = id;
             else if (level == 1) path.name = id;
@@ -231,25 +231,25 @@ private:
     }
 
     Resource ReadData(std::uint32_t offset, const Resource& path) {
-        if (!entries_.insert(offset).second) Fail("a data entry is reached twice");
+        if (!FEntries.insert(offset).second) Fail("a data entry is reached twice");
         const std::uint64_t at = At(offset, 16, "a data entry");
-        const std::uint32_t rva = in_.U32(at, ""), size = in_.U32(at + 4, "");
-        const auto place = FileOffset(headers_, rva, size);
+        const std::uint32_t rva = FIn.U32(at, ""), size = FIn.U32(at + 4, "");
+        const auto place = FileOffset(FHeaders, rva, size);
         if (!place) Fail("a resource's data lies outside the sections' data");
         // Entries that share their data could make the list far larger than the file.
-        if ((dataTotal_ += size) > in_.Size()) Fail("the resources' data add up to more than the file holds");
+        if ((FDataTotal += size) > FIn.Size()) Fail("the resources' data add up to more than the file holds");
         Resource r = path;
-        r.codePage = in_.U32(at + 8, "");
-        const auto bytes = in_.Bytes(*place, size, "a resource's data");
+        r.codePage = FIn.U32(at + 8, "");
+        const auto bytes = FIn.Bytes(*place, size, "a resource's data");
         r.data.assign(bytes.begin(), bytes.end());
         return r;
     }
 
-    const Reader& in_;
-    const Headers& headers_;
-    std::uint64_t base_, end_;
-    std::set<std::uint32_t> directories_, entries_;
-    std::uint64_t dataTotal_ = 0;
+    const Reader& FIn;
+    const Headers& FHeaders;
+    std::uint64_t FBase, FEnd;
+    std::set<std::uint32_t> FDirectories, FEntries;
+    std::uint64_t FDataTotal = 0;
 };
 
 // The section whose start the resource directory is; none without resources.

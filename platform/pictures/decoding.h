@@ -31,16 +31,16 @@ void NoteAlpha(PixelImage& image) noexcept;
 // EInvalidGraphic(error), so no offset or length from the file is used unchecked.
 class ByteReader {
 public:
-    ByteReader(std::span<const std::uint8_t> data, const char* error) noexcept : data_(data), error_(error) {}
+    ByteReader(std::span<const std::uint8_t> data, const char* error) noexcept : FData(data), FError(error) {}
 
-    std::span<const std::uint8_t> Data() const noexcept { return data_; }
+    std::span<const std::uint8_t> Data() const noexcept { return FData; }
     // Raises unless count bytes from offset lie within the data.
     void Need(std::uint64_t offset, std::uint64_t count) const {
-        if (offset > data_.size() || count > data_.size() - offset) Fail();
+        if (offset > FData.size() || count > FData.size() - offset) Fail();
     }
     std::span<const std::uint8_t> Bytes(std::uint64_t offset, std::uint64_t count) const {
         Need(offset, count);
-        return data_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
+        return FData.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(count));
     }
     std::uint8_t U8(std::uint64_t offset) const { return Bytes(offset, 1)[0]; }
     std::uint16_t U16(std::uint64_t offset) const {
@@ -54,8 +54,8 @@ public:
     [[noreturn]] void Fail() const;
 
 private:
-    std::span<const std::uint8_t> data_;
-    const char* error_;
+    std::span<const std::uint8_t> FData;
+    const char* FError;
 };
 
 // Decodes a device-independent bitmap: info header, colour masks, colour table

@@ -16,17 +16,17 @@ class Channel {
 public:
     Channel() = default;
     explicit Channel(std::uint32_t mask) noexcept
-        : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), max_(mask >> shift_) {}
+        : FMask(mask), FShift(mask ? std::countr_zero(mask) : 0), FMax(mask >> FShift) {}
 
     std::uint32_t Get(std::uint32_t pixel) const noexcept {
-        if (mask_ == 0) return 0;
-        return static_cast<std::uint32_t>((std::uint64_t{(pixel & mask_) >> shift_} * 255 + max_ / 2) / max_);
+        if (FMask == 0) return 0;
+        return static_cast<std::uint32_t>((std::uint64_t{(pixel & FMask) >> FShift} * 255 + FMax / 2) / FMax);
     }
 
 private:
-    std::uint32_t mask_ = 0;
-    int shift_ = 0;
-    std::uint32_t max_ = 0;
+    std::uint32_t FMask = 0;
+    int FShift = 0;
+    std::uint32_t FMax = 0;
 };
 
 // What the headers say about the pixels, checked against the data.

@@ -71,7 +71,7 @@ void NoteAlpha(PixelImage& image) noexcept {
         std::any_of(image.Pixels.begin(), image.Pixels.end(), [](std::uint32_t p) { return p >> 24 != 0xFF; });
 }
 
-void ByteReader::Fail() const { throw EInvalidGraphic(error_); }
+void ByteReader::Fail() const { throw EInvalidGraphic(FError); }
 
 }  // namespace pictures
 }  // namespace kordalia

@@ -65,11 +65,11 @@ std::uint32_t Be32(std::span<const std::uint8_t> b) noexcept {
 
 class PngError {
 public:
-    explicit PngError(const char* error) noexcept : error_(error) {}
-    [[noreturn]] void Fail(std::string_view why) const { throw EInvalidGraphic(std::string(error_) + ": PNG " + std::string(why)); }
+    explicit PngError(const char* error) noexcept : FError(error) {}
+    [[noreturn]] void Fail(std::string_view why) const { throw EInvalidGraphic(std::string(FError) + ": PNG " + std::string(why)); }
 
 private:
-    const char* error_;
+    const char* FError;
 };
 
 // The bytes of the inflated image data: every row of every interlace pass with

@@ -663,18 +663,18 @@ void TImage::DrawPicture(TCanvas& canvas, const TRect& dest) const {
 
 class TRichEdit::DocumentLines : public TStrings {
 public:
-    explicit DocumentLines(TRichEdit& edit) : edit_(edit) {}
+    explicit DocumentLines(TRichEdit& edit) : FEdit(edit) {}
     int Count() const override { return static_cast<int>(Split().size()); }
     // The lines are split anew only when the document changed, so the
     // entries handed out stay valid until then.
     const std::string& Strings(int index) const override {
-        const std::string text = edit_.PlainText();
-        if (text != cachedText_) {
-            cache_ = Split();
-            cachedText_ = text;
+        const std::string text = FEdit.PlainText();
+        if (text != FCachedText) {
+            FCache = Split();
+            FCachedText = text;
         }
-        if (index < 0 || index >= static_cast<int>(cache_.size())) throw EListError(index);
-        return cache_[static_cast<std::size_t>(index)];
+        if (index < 0 || index >= static_cast<int>(FCache.size())) throw EListError(index);
+        return FCache[static_cast<std::size_t>(index)];
     }
     void Put(int index, std::string s) override {
         auto lines = Split();
@@ -687,17 +687,17 @@ public:
         lines.push_back(std::move(s));
         SetLines(lines);
     }
-    void Clear() override { SetWindowTextW(edit_.Handle(), L""); }
+    void Clear() override { SetWindowTextW(FEdit.Handle(), L""); }
     void LoadFromStream(TStream& stream) override {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stream.Size() - std::min(stream.Size(), stream.Position())));
         stream.ReadBuffer(bytes.data(), bytes.size());
-        edit_.LoadDocument(bytes);
+        FEdit.LoadDocument(bytes);
     }
 
 private:
     std::vector<std::string> Split() const {
         std::vector<std::string> out;
-        const std::string text = edit_.PlainText();
+        const std::string text = FEdit.PlainText();
         std::size_t start = 0;
         while (start < text.size()) {
             std::size_t end = text.find_first_of("\r\n", start);
@@ -710,12 +710,12 @@ private:
     void SetLines(const std::vector<std::string>& lines) {
         std::string text;
         for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
-        SetWindowTextW(edit_.Handle(), WideFromCp1251(text).c_str());
+        SetWindowTextW(FEdit.Handle(), WideFromCp1251(text).c_str());
     }
 
-    TRichEdit& edit_;
-    mutable std::vector<std::string> cache_;
-    mutable std::string cachedText_;
+    TRichEdit& FEdit;
+    mutable std::vector<std::string> FCache;
+    mutable std::string FCachedText;
 };
 
 namespace {
