@@ -23,7 +23,7 @@ run_preset native
 run_preset native-asan
 
 echo "== fuzz (a smoke run of every harness)"
-bash scripts/fuzz-smoke.sh "$root/build/fuzz"
+bash scripts/fuzz-smoke.sh "$root/build/fuzz" 5
 
 # The Windows tests show real windows: they get a virtual display of their own.
 . scripts/wine-session.sh
