@@ -108,6 +108,10 @@ bool IsSecondStart(HANDLE& mutex) {
 int RunInstaller() {
     Application().Initialize();
     Application().OnException = [] { ShowExceptOrBeep(); };
+    // The payload is copied and checked, and the terms box's library loaded,
+    // while the windows are made.
+    std::unique_ptr<PayloadLoading> loading = PayloadLoading::Start(Application().ExeName(), GetTempFolder());
+    TRichEdit::LoadLibraryAhead();
     ScaleForm = Application().CreateForm<TScaleForm>();
     SetupForm = Application().CreateForm<TSetupForm>(*ScaleForm);
     // A message box comes in front of whichever window is on the screen.
@@ -115,7 +119,8 @@ int RunInstaller() {
         if (ScaleForm && ScaleForm->Visible()) return ScaleForm->Handle();
         return SetupForm && SetupForm->Visible() ? SetupForm->Handle() : nullptr;
     });
-    SetupForm->BeginSetup(FilePath());
+    SetupForm->BeginSetup(FilePath(), std::move(loading));
+    ScaleForm->MakeLaterPages();
     ScaleForm->HideForm();
     Application().Run();  // shows the main window, the dialog, again
     return 0;

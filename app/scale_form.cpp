@@ -97,16 +97,7 @@ TScaleForm::TScaleForm() : TForm("ScaleForm", TBorderStyle::bsNone) {
     iP2->SetAlign(TAlign::alClient);
     iP2->SetStretch(true);
 
-    TPage& ended = NB->AddPage("Ended");
-    Label4 = MakeLabel(&ended, "Label4", "Турнирный выпуск успешно установлен."_cp, 16, clBlack);
-    Label4->SetBounds(0, 16, 477, 29);
-    Label5 = MakeLabel(&ended, "Label5", "Вы хотите сейчас начать его играть?"_cp, 16, clBlack);
-    Label5->SetBounds(-4, 40, 477, 29);
-    Label5->BringToFront();  // it overlaps the first line's label and is drawn over it
-    btKordalia = MakeButton(&ended, "btKordalia", "Да"_cp, 228, 123, [this] { btKordaliaClick(); });
-    Button7 = MakeButton(&ended, "Button7", "Нет"_cp, 352, 123, [this] { Button1Click(); });
-    btKordalia->Default = true;
-    Button7->Cancel = true;
+    NB->AddPage("Ended");
 
     TPage& error = NB->AddPage("Error");
     ErrorText = MakeLabel(&error, "ErrorText", "Ошибка"_cp, 13, clRed);
@@ -116,15 +107,7 @@ TScaleForm::TScaleForm() : TForm("ScaleForm", TBorderStyle::bsNone) {
     Button4->Default = true;
     Button4->Cancel = true;
 
-    TPage& yn = NB->AddPage("YN");
-    Label1 = MakeLabel(&yn, "Label1",
-                       "Этот турнир уже был установлен на Вашем компьютере. Установить еще раз?"_cp, 16, clBlack);
-    Label1->SetBounds(4, 48, 469, 57);
-    Label1->WordWrap = true;
-    Button5 = MakeButton(&yn, "Button5", "Да"_cp, 228, 123, [this] { Button5Click(); });
-    Button6 = MakeButton(&yn, "Button6", "Нет"_cp, 352, 123, [this] { Button1Click(); });
-    Button5->Default = true;
-    Button6->Cancel = true;
+    NB->AddPage("YN");
 
     NB->SetPageIndex(kPageError);
 
@@ -137,6 +120,38 @@ TScaleForm::~TScaleForm() = default;
 void TScaleForm::ScaleToScreen(int ppi) {
     const TRect work = ScreenWorkArea();
     ScaleTo(FitScale(kClientWidth, kClientHeight, ppi, work.Width(), work.Height()));
+}
+
+void TScaleForm::MakeLaterPages() {
+    if (Label4) return;
+    TPage& ended = NB->Page(kPageEnded);
+    Label4 = MakeLabel(&ended, "Label4", "Турнирный выпуск успешно установлен."_cp, 16, clBlack);
+    Label4->SetBounds(0, 16, 477, 29);
+    Label5 = MakeLabel(&ended, "Label5", "Вы хотите сейчас начать его играть?"_cp, 16, clBlack);
+    Label5->SetBounds(-4, 40, 477, 29);
+    Label5->BringToFront();  // it overlaps the first line's label and is drawn over it
+    btKordalia = MakeButton(&ended, "btKordalia", "Да"_cp, 228, 123, [this] { btKordaliaClick(); });
+    Button7 = MakeButton(&ended, "Button7", "Нет"_cp, 352, 123, [this] { Button1Click(); });
+    btKordalia->Default = true;
+    Button7->Cancel = true;
+
+    TPage& yn = NB->Page(kPageYN);
+    Label1 = MakeLabel(&yn, "Label1",
+                       "Этот турнир уже был установлен на Вашем компьютере. Установить еще раз?"_cp, 16, clBlack);
+    Label1->SetBounds(4, 48, 469, 57);
+    Label1->WordWrap = true;
+    Button5 = MakeButton(&yn, "Button5", "Да"_cp, 228, 123, [this] { Button5Click(); });
+    Button6 = MakeButton(&yn, "Button6", "Нет"_cp, 352, 123, [this] { Button1Click(); });
+    Button5->Default = true;
+    Button6->Cancel = true;
+
+    const TScale scale = Scale();
+    if (scale.M == scale.D) return;
+    for (TControl* made : {static_cast<TControl*>(Label4.get()), static_cast<TControl*>(Label5.get()),
+                           static_cast<TControl*>(btKordalia.get()), static_cast<TControl*>(Button7.get()),
+                           static_cast<TControl*>(Label1.get()), static_cast<TControl*>(Button5.get()),
+                           static_cast<TControl*>(Button6.get())})
+        made->ScaleBy(scale.M, scale.D);
 }
 
 void TScaleForm::Button2Click() {

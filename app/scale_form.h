@@ -35,6 +35,11 @@ public:
     // fit the screen's work area otherwise.
     void ScaleToScreen(int ppi);
 
+    // Fills pages Ended and YN, in the dialog's present scale. They show
+    // only once the installation goes on, so the program entry fills them
+    // after start-up, and page Start is on the screen the sooner.
+    void MakeLaterPages();
+
     // The frame and the notebook.
     std::unique_ptr<TPanel> Panel1, Panel2;
     std::unique_ptr<TNotebook> NB;
@@ -49,13 +54,13 @@ public:
     std::unique_ptr<TLabel> Label2, TourName;
     std::unique_ptr<TPanel> B2Panel, Panel11, Panel6;
     std::unique_ptr<TImage> iP2;
-    // Page Ended.
+    // Page Ended (made by MakeLaterPages).
     std::unique_ptr<TLabel> Label4, Label5;
     std::unique_ptr<TButton> btKordalia, Button7;
     // Page Error.
     std::unique_ptr<TLabel> ErrorText;
     std::unique_ptr<TButton> Button4;
-    // Page YN.
+    // Page YN (made by MakeLaterPages).
     std::unique_ptr<TLabel> Label1;
     std::unique_ptr<TButton> Button5, Button6;
 };

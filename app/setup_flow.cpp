@@ -1,9 +1,15 @@
 #include "app/setup_flow.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/cp1251.h"
@@ -88,25 +94,70 @@ TSetupFlow::TSetupFlow(SetupView& view, SetupSystem& system)
 
 TSetupFlow::~TSetupFlow() = default;
 
-// Another installer may hold "temp.trn" at this moment: each takes the first
-// name nobody holds, and keeps it to itself until start-up ends.
-std::unique_ptr<HeldFile> TSetupFlow::CopyPayload(const FilePath& executable, bool& failed, FileBytes& contents) {
-    failed = true;
+// What the loading's thread and start-up share.
+struct PayloadLoading::Shared {
+    Shared(FilePath exe, FilePath temp) : executable(std::move(exe)), tempFolder(std::move(temp)) {}
+
+    void Run() noexcept;
+    void Copy(FileBytes& contents);
+    void NotePiece(std::uint64_t done);
+
+    const FilePath executable, tempFolder;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::uint64_t> pieces;  // the bytes copied after each piece
+    std::uint64_t total = 0;            // the payload's size
+    bool finished = false;
+    std::atomic<bool> abandoned{false};
+    std::thread thread;
+
+    // What it found, for start-up once the thread has ended.
+    std::unique_ptr<HeldFile> payload;   // the temporary file; none without a payload
+    std::optional<FilePath> failedFile;  // the file that could not be read or written
+    std::unique_ptr<TTournament> tournament = std::make_unique<TTournament>();  // the payload's, checked
+    bool checked = false;
+    std::exception_ptr error;  // what start-up does not handle (no memory)
+};
+
+void PayloadLoading::Shared::Run() noexcept {
+    try {
+        FileBytes contents;
+        Copy(contents);
+        if (payload)
+            checked = contents.data ? tournament->LoadCheck(payload->Path(), std::move(contents))
+                                    : tournament->LoadCheck(payload->Path());
+    } catch (...) {
+        payload.reset();
+        error = std::current_exception();
+    }
+    {
+        const std::lock_guard lock(mutex);
+        finished = true;
+    }
+    changed.notify_all();
+}
+
+void PayloadLoading::Shared::NotePiece(std::uint64_t done) {
+    {
+        const std::lock_guard lock(mutex);
+        pieces.push_back(done);
+    }
+    changed.notify_all();
+}
+
+void PayloadLoading::Shared::Copy(FileBytes& contents) {
     std::unique_ptr<FileReader> source;
     try {
         source = std::make_unique<FileReader>(executable);
     } catch (const std::exception&) {
-        FView.ShowError(std::string(kOpenError), executable);
-        return nullptr;
+        failedFile = executable;
+        return;
     }
     const std::optional<PayloadPlace> place = PayloadIn(executable, source->Size());
-    if (!place) {
-        failed = false;
-        return nullptr;
-    }
+    if (!place) return;
 
-    FilePath folder = FSystem.TempFolder();
-    if (folder.Empty()) folder = ExtractFilePath(executable);
+    const FilePath folder = tempFolder.Empty() ? ExtractFilePath(executable) : tempFolder;
     const FilePath wanted = IncludeTrailingPathDelimiter(folder) + kTempFileName;
     std::unique_ptr<HeldFile> target;
     for (int n = 1; !target && n <= kNameAttempts; ++n) {
@@ -115,11 +166,12 @@ std::unique_ptr<HeldFile> TSetupFlow::CopyPayload(const FilePath& executable, bo
         if (outcome == HeldFile::Outcome::Failed) break;
     }
     if (!target) {
-        FView.ShowError(std::string(kOpenError), wanted);
-        return nullptr;
+        failedFile = wanted;
+        return;
     }
     const std::uint64_t end = std::min(place->end, source->Size());
     const std::uint64_t begin = std::min(place->begin, end);
+    total = end - begin;
     // The pieces go through the memory that the load then takes over, so that
     // the file is not read back; without room for that, through one piece.
     if (end - begin <= SIZE_MAX / 2) {
@@ -132,50 +184,85 @@ std::unique_ptr<HeldFile> TSetupFlow::CopyPayload(const FilePath& executable, bo
     }
     std::vector<std::uint8_t> piece(
         contents.data ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(end - begin, kCopyPiece)));
-    std::optional<FilePath> unreadOrUnwritten;  // the file page Error names
-    {
-        StepProgress progress(FView, FSystem);
-        for (std::uint64_t at = begin; at < end;) {
-            const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kCopyPiece));
-            const std::span<std::uint8_t> bytes(contents.data ? contents.data.get() + (at - begin) : piece.data(), size);
-            try {
-                source->ReadAt(at, bytes);
-            } catch (const std::exception&) {
-                unreadOrUnwritten = executable;
-                break;
-            }
-            try {
-                target->Write(bytes);
-            } catch (const std::exception&) {
-                // A full disk: the partial file goes with the holder.
-                unreadOrUnwritten = target->Path();
-                break;
-            }
-            at += size;
-            progress(at - begin, end - begin);
+    for (std::uint64_t at = begin; at < end;) {
+        if (abandoned) return;  // the partial file goes with the holder
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, kCopyPiece));
+        const std::span<std::uint8_t> bytes(contents.data ? contents.data.get() + (at - begin) : piece.data(), size);
+        try {
+            source->ReadAt(at, bytes);
+        } catch (const std::exception&) {
+            failedFile = executable;
+            return;
         }
+        try {
+            target->Write(bytes);
+        } catch (const std::exception&) {
+            // A full disk: the partial file goes with the holder.
+            failedFile = target->Path();
+            return;
+        }
+        at += size;
+        NotePiece(at - begin);
     }
-    if (unreadOrUnwritten) {
-        contents = {};
-        FView.ShowError(std::string(kOpenError), *unreadOrUnwritten);
-        return nullptr;
-    }
-    failed = false;
-    return target;
+    payload = std::move(target);
 }
 
-void TSetupFlow::BeginSetup(const FilePath& fallbackName) {
+std::unique_ptr<PayloadLoading> PayloadLoading::Start(FilePath executable, FilePath tempFolder) {
+    auto shared = std::make_unique<Shared>(std::move(executable), std::move(tempFolder));
+    try {
+        shared->thread = std::thread([s = shared.get()] { s->Run(); });
+    } catch (const std::system_error&) {
+        shared->Run();  // no thread to be had: here and now
+    }
+    return std::unique_ptr<PayloadLoading>(new PayloadLoading(std::move(shared)));
+}
+
+PayloadLoading::PayloadLoading(std::unique_ptr<Shared> shared) : FShared(std::move(shared)) {}
+
+PayloadLoading::~PayloadLoading() {
+    FShared->abandoned = true;
+    if (FShared->thread.joinable()) FShared->thread.join();
+}
+
+void TSetupFlow::FinishLoading(PayloadLoading& loading) {
+    PayloadLoading::Shared& shared = *loading.FShared;
+    {
+        // The bar follows the pieces in their order, however far the copy
+        // had gone before start-up came to wait for it.
+        StepProgress progress(FView, FSystem);
+        std::size_t shown = 0;
+        std::unique_lock lock(shared.mutex);
+        for (;;) {
+            shared.changed.wait(lock, [&] { return shared.finished || shared.pieces.size() > shown; });
+            while (shown < shared.pieces.size()) {
+                const std::uint64_t done = shared.pieces[shown++], total = shared.total;
+                lock.unlock();
+                progress(done, total);
+                lock.lock();
+            }
+            if (shared.finished) break;
+        }
+    }
+    if (shared.thread.joinable()) shared.thread.join();
+    if (shared.error) std::rethrow_exception(shared.error);
+}
+
+void TSetupFlow::BeginSetup(const FilePath& fallbackName, std::unique_ptr<PayloadLoading> loading) {
     FView.ShowPage(kPageScale);
-    bool failed = false;
-    FileBytes contents;
-    const std::unique_ptr<HeldFile> payload = CopyPayload(FSystem.OwnExecutable(), failed, contents);
-    if (failed) return;
-    const FilePath fileToLoad = payload ? payload->Path() : fallbackName;
+    if (!loading) loading = PayloadLoading::Start(FSystem.OwnExecutable(), FSystem.TempFolder());
+    FinishLoading(*loading);
+    PayloadLoading::Shared& found = *loading->FShared;
+    if (found.failedFile) {
+        FView.ShowError(std::string(kOpenError), *found.failedFile);
+        return;
+    }
+    const FilePath fileToLoad = found.payload ? found.payload->Path() : fallbackName;
 
     // A full load that fails after a good check shows page Error too: a
     // partly loaded tournament is never installed.
-    const bool checked = payload && contents.data ? FTournament->LoadCheck(fileToLoad, std::move(contents))
-                                                  : FTournament->LoadCheck(fileToLoad);
+    bool checked = found.checked;
+    if (found.payload) FTournament = std::move(found.tournament);
+    else checked = FTournament->LoadCheck(fileToLoad);
     if (!checked || !FTournament->LoadFull()) {
         FView.ShowError(std::string(kOpenError), fileToLoad);
         return;

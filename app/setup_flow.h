@@ -90,6 +90,27 @@ public:
     virtual std::uint64_t Milliseconds() = 0;
 };
 
+// The installer's payload copied into a temporary file and checked as a
+// tournament, on a thread of its own, so that start-up can begin it before
+// it makes the windows. Another installer may hold "temp.trn" at this
+// moment: each takes the first name nobody holds, and keeps it to itself
+// until start-up ends. Ending it before it is done abandons it.
+class PayloadLoading {
+public:
+    // Starts the loading of the payload of Executable; TempFolder is the
+    // system's temporary folder (empty: the executable's own folder).
+    static std::unique_ptr<PayloadLoading> Start(FilePath executable, FilePath tempFolder);
+    ~PayloadLoading();
+    PayloadLoading(const PayloadLoading&) = delete;
+    PayloadLoading& operator=(const PayloadLoading&) = delete;
+
+private:
+    friend class TSetupFlow;
+    struct Shared;
+    explicit PayloadLoading(std::unique_ptr<Shared> shared);
+    std::unique_ptr<Shared> FShared;
+};
+
 class TSetupFlow {
 public:
     // Creates the tournament; the view and the system outlive the flow.
@@ -100,8 +121,10 @@ public:
 
     // Start-up: loads the installer's payload (or, without one, the file
     // FallbackName), fills the windows and shows page Start, or page Error
-    // when the payload cannot be read. No temporary file outlives it.
-    void BeginSetup(const FilePath& fallbackName);
+    // when the payload cannot be read. No temporary file outlives it. The
+    // payload comes from Loading, started earlier, or from a loading started
+    // here.
+    void BeginSetup(const FilePath& fallbackName, std::unique_ptr<PayloadLoading> loading = nullptr);
     // "Продолжить" and "Согласен": the terms first, then the game's folder,
     // the question for a tournament installed before, then the copy.
     void ContinueSetup();
@@ -123,11 +146,8 @@ public:
     const FilePath& GameFolder() const noexcept { return FGameFolder; }
 
 private:
-    // The payload copied into a temporary file, held (and then deleted) by
-    // the caller; none without a payload, or with Failed after an error shown
-    // on page Error. Contents receives what was copied, unless there was no
-    // memory for all of it at once.
-    std::unique_ptr<HeldFile> CopyPayload(const FilePath& executable, bool& failed, FileBytes& contents);
+    // Waits for the loading, showing its progress.
+    void FinishLoading(PayloadLoading& loading);
     // The file to write a tournament not installed before into: the wanted
     // one, or a free name beside it when that holds another tournament.
     FilePath FreeTargetFile(const FilePath& wanted);

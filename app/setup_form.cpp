@@ -284,6 +284,8 @@ void TSetupForm::PlaceTerms() {
     CommP->SetBounds(placed.Left, placed.Top, placed.Width(), placed.Height());
 }
 
-void TSetupForm::BeginSetup(const FilePath& fallbackName) { FFlow->BeginSetup(fallbackName); }
+void TSetupForm::BeginSetup(const FilePath& fallbackName, std::unique_ptr<PayloadLoading> loading) {
+    FFlow->BeginSetup(fallbackName, std::move(loading));
+}
 
 }  // namespace kordalia

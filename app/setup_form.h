@@ -31,8 +31,9 @@ public:
     ~TSetupForm() override;
 
     // Start-up: loads the installer's payload (or, without one, the file
-    // FallbackName), fills both windows and shows page Start or page Error.
-    void BeginSetup(const FilePath& fallbackName);
+    // FallbackName), fills both windows and shows page Start or page Error;
+    // the payload comes from Loading when the caller started it.
+    void BeginSetup(const FilePath& fallbackName, std::unique_ptr<PayloadLoading> loading = nullptr);
 
     // Window events and the terms panel's buttons.
     void FormCreate();

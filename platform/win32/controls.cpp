@@ -759,11 +759,36 @@ int ScrollCommand(WPARAM key) {
     }
 }
 
+// Loading the rich-text library takes the time of creating a dozen windows;
+// the thread that loads it ahead, and what it loaded.
+HANDLE gRichEditLoader = nullptr;
+HMODULE gRichEditLibrary = nullptr;
+
+DWORD WINAPI LoadRichEditLibrary(void*) {
+    gRichEditLibrary = LoadLibraryW(L"msftedit.dll");
+    return 0;
+}
+
+HMODULE RichEditLibrary() {
+    if (gRichEditLoader) {
+        WaitForSingleObject(gRichEditLoader, INFINITE);
+        CloseHandle(gRichEditLoader);
+        gRichEditLoader = nullptr;
+    }
+    if (!gRichEditLibrary) LoadRichEditLibrary(nullptr);
+    return gRichEditLibrary;
+}
+
 }  // namespace
+
+void TRichEdit::LoadLibraryAhead() {
+    if (gRichEditLoader || gRichEditLibrary) return;
+    gRichEditLoader = CreateThread(nullptr, 0, LoadRichEditLibrary, nullptr, 0, nullptr);
+}
 
 TRichEdit::TRichEdit(TWinControl* parent, std::string name, const std::string& text)
     : TWinControl(parent, std::move(name)), FLines(std::make_unique<DocumentLines>(*this)) {
-    static const HMODULE library = LoadLibraryW(L"msftedit.dll");
+    static const HMODULE library = RichEditLibrary();
     if (!library) throw Exception("Cannot load the rich-text control");
     SetBounds(0, 0, 185, 89);
     CreateHandle(MSFTEDIT_CLASS, ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP | WS_CLIPSIBLINGS,

@@ -348,6 +348,11 @@ public:
     TRichEdit(TWinControl* parent, std::string name, const std::string& text);
     ~TRichEdit() override;
 
+    // Starts loading the box's library on a thread of its own, so that the
+    // first box need not wait the whole load; the first box then waits for
+    // it. Without this call the first box loads the library itself.
+    static void LoadLibraryAhead();
+
     // The document as a list: loading from a stream takes rich text, or, when
     // the bytes are not rich text, plain cp1251 text.
     TStrings& Lines() noexcept { return *FLines; }

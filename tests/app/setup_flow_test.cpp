@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
+#include <thread>
 #include <variant>
 
 #include "app/setup_flow.h"
@@ -267,6 +269,53 @@ TEST_F(SetupFlowTest, StartUpCopiesThePayloadLoadsItAndLeavesNoTemporaryFile) {
     EXPECT_EQ(TakeLog(), kStarted);
     EXPECT_TRUE(TempFiles().empty());
     EXPECT_EQ(flow_->Tournament().Name(), Cp("Кубок"));
+}
+
+// The program entry starts the payload's loading before it makes the
+// windows; start-up then takes what the loading found: the same start-up as
+// with a loading of its own, for a good payload and for the failures.
+TEST_F(SetupFlowTest, ALoadingStartedAheadEndsInTheSameStartUp) {
+    const Bytes good = TournamentFile({"Кубок", false});
+    Bytes damaged = Concat(Stub(), good);
+    damaged[600] ^= 0x55;
+    const struct {
+        const char* what;
+        Bytes release;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"a good payload", Concat(Stub(), good), kStarted},
+        {"a damaged payload", damaged,
+         {"page Scale", "error: Ошибка при открытии файла турнира " + U8(root_ / "temp" / "temp.trn")}},
+        {"no payload", Stub(), {"page Scale", "error: Ошибка при открытии файла турнира "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseRelease("cup.exe", c.release);
+        std::unique_ptr<PayloadLoading> loading = PayloadLoading::Start(system_.executable, system_.tempFolder);
+        flow_.emplace(view_, system_);
+        flow_->BeginSetup(FilePath(), std::move(loading));
+        EXPECT_EQ(TakeLog(), c.log);
+        EXPECT_TRUE(TempFiles().empty());
+        if (c.log == kStarted) {
+            EXPECT_EQ(flow_->Tournament().Name(), Cp("Кубок"));
+        }
+    }
+}
+
+// A loading that nobody waits for (the windows could not be made) stops
+// and takes its temporary file with it, however far it had got.
+TEST_F(SetupFlowTest, AnAbandonedLoadingLeavesNoTemporaryFile) {
+    constexpr std::uint64_t M = std::uint64_t{4} << 20;
+    UseRelease("cup.exe", {"Кубок", false, 8 * M});
+    for (const int waitMs : {0, 5, 50, 2000}) {
+        SCOPED_TRACE(waitMs);
+        {
+            const std::unique_ptr<PayloadLoading> loading =
+                PayloadLoading::Start(system_.executable, system_.tempFolder);
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+        }
+        EXPECT_TRUE(TempFiles().empty());
+    }
 }
 
 struct StartFailure {
@@ -586,18 +635,29 @@ TEST_F(SetupFlowTest, StepsLongerThanAThirdOfASecondShowTheirProgressAsTheBytesG
          {kCopied[0], kCopied[1], progress(n - 2 * M), progress(n - M), progress(n), "progress hidden", kCopied[2],
           kCopied[3]}},
     };
+    // Started ahead, the copy has gone far or all the way before start-up
+    // waits for it: the bar shows the same.
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        fs::remove_all(game_ / "Tournament");
-        system_.store = MemoryStore();
-        system_.store.Set("", "Kordalia", GameValue());
-        system_.msPerReading = row.msPerReading;
-        UseRelease("cup.exe", shape);
-        Begin();
-        EXPECT_EQ(TakeLog(), row.startUp);
-        flow_->ContinueSetup();
-        EXPECT_EQ(TakeLog(), row.copy);
-        ExpectInstalledAt(Installed("cup.trn"), "Кубок");
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (ahead ? ", the loading started ahead" : ""));
+            fs::remove_all(game_ / "Tournament");
+            system_.store = MemoryStore();
+            system_.store.Set("", "Kordalia", GameValue());
+            system_.msPerReading = row.msPerReading;
+            UseRelease("cup.exe", shape);
+            if (ahead) {
+                std::unique_ptr<PayloadLoading> loading = PayloadLoading::Start(system_.executable, system_.tempFolder);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                flow_.emplace(view_, system_);
+                flow_->BeginSetup(FilePath(), std::move(loading));
+            } else {
+                Begin();
+            }
+            EXPECT_EQ(TakeLog(), row.startUp);
+            flow_->ContinueSetup();
+            EXPECT_EQ(TakeLog(), row.copy);
+            ExpectInstalledAt(Installed("cup.trn"), "Кубок");
+        }
     }
 }
 
