@@ -29,6 +29,7 @@
 
 #include "platform/geometry.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/e2e_support.h"
 #include "tools/trntool/description.h"
 
 using kordalia::kDesignPixelsPerInch;
@@ -38,9 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
-constexpr wchar_t kGameKey[] = L"SOFTWARE\\Kordalia";
 constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
 
 // What the windows must look like at some pixels per inch on some screen.
@@ -96,28 +95,6 @@ struct Frame {
     int width, height;  // at 96 pixels per inch
 };
 const Frame kPictureFrames[] = {{L"Panel3", 202, 36}, {L"Panel6", 102, 102}};
-
-fs::path Built(const char* path) { return fs::absolute(fs::path(path)).make_preferred(); }
-
-Bytes ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void SetGameFolder(const std::wstring& folder) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"Kordalia", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-}
 
 // The prefix's pixels per inch for the programs started while this lives;
 // the value that was there before comes back afterwards.

@@ -31,6 +31,7 @@
 #include "platform/win32/wide.h"
 #include "store/scrambler.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/e2e_support.h"
 #include "tools/trntool/description.h"
 #include "tools/trntool/release_identity.h"
 #include "tournament/tournament.h"
@@ -41,9 +42,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
-constexpr wchar_t kGameKey[] = L"SOFTWARE\\Kordalia";
 constexpr wchar_t kOpenError[] = L"Ошибка при открытии файла турнира ";
 constexpr wchar_t kNotInstalled[] =
     L"На Вашем компьютере не установлена программа \"КОРДАЛИЯ\".Текущую версию Вы можете получить по адресу "
@@ -51,20 +50,6 @@ constexpr wchar_t kNotInstalled[] =
 constexpr wchar_t kSampleName[] = L"Кубок Кордалии 2026";
 
 // Files
-
-// A build path as Windows names it (the build folder's drive letter).
-fs::path Built(const char* path) { return fs::absolute(fs::path(path)).make_preferred(); }
-
-Bytes ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 Bytes Concat(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
     Bytes out(a.begin(), a.end());
@@ -162,45 +147,12 @@ std::ostream& operator<<(std::ostream& out, const RegValue& v) {
     return out << " \"" << Utf8(text) << "\"";
 }
 
-std::wstring KeyPath(const std::wstring& subKey) { return subKey.empty() ? kGameKey : std::wstring(kGameKey) + L"\\" + subKey; }
-
 void CleanGameKey() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, kGameKey); }
-
-void SetValue(const std::wstring& subKey, const std::wstring& name, DWORD type, const void* data, DWORD size) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyPath(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-void SetString(const std::wstring& subKey, const std::wstring& name, const std::wstring& value) {
-    SetValue(subKey, name, REG_SZ, value.c_str(), static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
-
-// A string value of the game's key; none when the key or the value is
-// missing or the value is not a string.
-std::optional<std::wstring> ReadString(const std::wstring& subKey, const std::wstring& name) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, KeyPath(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    DWORD type = 0, size = 0;
-    std::optional<std::wstring> value;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
-        std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-        RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
-        text.resize(wcsnlen(text.c_str(), size / sizeof(wchar_t)));
-        value = text;
-    }
-    RegCloseKey(key);
-    return value;
-}
 
 // A value of the game's key as it is stored: its type and bytes.
 std::optional<RegValue> RawValue(const std::wstring& subKey, const std::wstring& name) {
     HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, KeyPath(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, GameKeyPath(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::nullopt;
     DWORD type = 0, size = 0;
     std::optional<RegValue> value;
@@ -657,7 +609,7 @@ TEST_F(InstallerE2E, WithoutTheGameTheErrorPageSaysItIsNotInstalled) {
 
 TEST_F(InstallerE2E, AGameFolderValueThatIsNotAStringShowsAMessageAndStaysOnStart) {
     const DWORD number = 7;
-    SetValue(L"", L"Kordalia", REG_DWORD, &number, sizeof number);
+    SetGameValue(L"", L"Kordalia", REG_DWORD, &number, sizeof number);
     const fs::path release = Release(L"cup.exe", TournamentFile({L"Турнир", false, false, {}}));
     const auto files = FolderSnapshot(root_);
     Start(release);

@@ -20,6 +20,7 @@
 
 #include "platform/win32/wide.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/e2e_support.h"
 #include "tournament/tournament.h"
 
 using namespace kordalia;
@@ -28,9 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
-constexpr wchar_t kGameKey[] = L"SOFTWARE\\Kordalia";
 constexpr wchar_t kTourName[] = L"Турнир без мыши";
 // How long a key may take to move the focus; only reached on a fault.
 constexpr DWORD kKeyMs = 3000;
@@ -42,51 +41,6 @@ constexpr Key kSpace{VK_SPACE};
 constexpr Key kEscape{VK_ESCAPE};
 constexpr Key kRight{VK_RIGHT};
 constexpr Key kLeft{VK_LEFT};
-
-// A build path as Windows names it (the build folder's drive letter).
-fs::path Built(const char* path) { return fs::absolute(fs::path(path)).make_preferred(); }
-
-Bytes ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteBytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::wstring KeyPath(const std::wstring& subKey) {
-    return subKey.empty() ? kGameKey : std::wstring(kGameKey) + L"\\" + subKey;
-}
-
-void SetString(const std::wstring& subKey, const std::wstring& name, const std::wstring& value) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, KeyPath(subKey).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-std::optional<std::wstring> ReadString(const std::wstring& subKey, const std::wstring& name) {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, KeyPath(subKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    DWORD type = 0, size = 0;
-    std::optional<std::wstring> value;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ) {
-        std::wstring text(size / sizeof(wchar_t) + 1, L'\0');
-        RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size);
-        text.resize(wcsnlen(text.c_str(), size / sizeof(wchar_t)));
-        value = text;
-    }
-    RegCloseKey(key);
-    return value;
-}
 
 // Terms long enough to scroll: numbered lines of plain cp1251 text.
 Bytes LongTerms() {

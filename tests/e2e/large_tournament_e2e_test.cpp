@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/driver.h"
+#include "tests/e2e/e2e_support.h"
 #include "tournament/tournament.h"
 
 using namespace kordalia;
@@ -19,37 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr wchar_t kGameKey[] = L"SOFTWARE\\Kordalia";
 constexpr DWORD kLongStepMs = 300000;
-constexpr std::size_t kPiece = std::size_t{16} << 20;
-
-void SetGameFolder(const std::wstring& folder) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"Kordalia", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-}
-
-// Appends the file From to the stream, piece by piece.
-void Append(std::ofstream& out, const fs::path& from) {
-    std::ifstream in(from, std::ios::binary);
-    std::vector<char> piece(kPiece);
-    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
-        out.write(piece.data(), in.gcount());
-}
-
-bool SameFiles(const fs::path& a, const fs::path& b) {
-    if (fs::file_size(a) != fs::file_size(b)) return false;
-    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-    std::vector<char> p(kPiece), q(kPiece);
-    while (x.read(p.data(), static_cast<std::streamsize>(p.size())) || x.gcount() > 0) {
-        y.read(q.data(), static_cast<std::streamsize>(q.size()));
-        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
-    }
-    return true;
-}
 
 class LargeTournament : public ::testing::Test {
 protected:
@@ -90,8 +61,8 @@ TEST_F(LargeTournament, AGigabyteInstalls) {
     fs::create_directories(release.parent_path());
     {
         std::ofstream out(release, std::ios::binary);
-        Append(out, fs::absolute(TRNSETUP_EXE));
-        Append(out, payload);
+        AppendFile(out, fs::absolute(TRNSETUP_EXE));
+        AppendFile(out, payload);
     }
 
     InstallerRun run(release.wstring(), release.parent_path().wstring());

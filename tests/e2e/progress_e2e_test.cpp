@@ -23,6 +23,7 @@
 
 #include "platform/win32/screenshot.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/e2e_support.h"
 #include "tournament/tournament.h"
 
 using namespace kordalia;
@@ -31,44 +32,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr wchar_t kGameKey[] = L"SOFTWARE\\Kordalia";
 constexpr DWORD kLongStepMs = 120000;
-constexpr std::size_t kPiece = std::size_t{16} << 20;
 // Two pictures of this size make a tournament of some 300 MB, which takes
 // seconds to extract and to copy.
 constexpr std::size_t kLargePicture = std::size_t{150} << 20;
 
 // The bar under page Scale's text, in the page.
 constexpr Bounds kScaleBar{40, 96, 398, 18};
-
-fs::path Built(const char* path) { return fs::absolute(fs::path(path)).make_preferred(); }
-
-void SetGameFolder(const std::wstring& folder) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kGameKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"Kordalia", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
-                   static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-}
-
-void Append(std::ofstream& out, const fs::path& from) {
-    std::ifstream in(from, std::ios::binary);
-    std::vector<char> piece(kPiece);
-    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
-        out.write(piece.data(), in.gcount());
-}
-
-bool SameFiles(const fs::path& a, const fs::path& b) {
-    if (fs::file_size(a) != fs::file_size(b)) return false;
-    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-    std::vector<char> p(kPiece), q(kPiece);
-    while (x.read(p.data(), static_cast<std::streamsize>(p.size())) || x.gcount() > 0) {
-        y.read(q.data(), static_cast<std::streamsize>(q.size()));
-        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
-    }
-    return true;
-}
 
 std::uint32_t SystemColour(int index) {
     const COLORREF c = GetSysColor(index);
@@ -167,8 +137,8 @@ protected:
             t.SaveToFile(FilePath(payload.wstring()));
         }
         std::ofstream out(release, std::ios::binary);
-        Append(out, Built(TRNSETUP_EXE));
-        Append(out, payload);
+        AppendFile(out, Built(TRNSETUP_EXE));
+        AppendFile(out, payload);
         return release;
     }
 

@@ -22,6 +22,7 @@
 
 #include "platform/win32/wide.h"
 #include "tests/e2e/driver.h"
+#include "tests/e2e/e2e_support.h"
 #include "tournament/tournament.h"
 
 using namespace kordalia;
@@ -30,9 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
 
-constexpr wchar_t kGameKey[] = L"SOFTWARE\\Kordalia";
 constexpr wchar_t kName[] = L"Кубок 64";
 
 // Where a system of each width must show the records, and where it must not,
@@ -50,13 +49,6 @@ constexpr RecordsView kViews[] = {
 bool SystemIs64Bit() {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
-fs::path Built(const char* path) { return fs::absolute(fs::path(path)).make_preferred(); }
-
-Bytes ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::wstring Lower(std::wstring text) {
