@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz preset's harnesses (every fuzz/fuzz_*.cpp, a target of the
 # same name) and runs each for a few seconds on its seed corpus
-# (fuzz/corpus/NAME for fuzz_NAME, when there is one), so that a harness that
+# (fuzz/corpus/NAME for fuzz_NAME, when there is one, and what the build
+# makes in fuzz/seeds/NAME), so that a harness that
 # no longer builds, or a crash its seeds reach, fails CI. Real fuzzing runs
 # much longer; fuzz/CMakeLists.txt says how.
 #   scripts/fuzz-smoke.sh [BUILD_DIR [SECONDS]]     (build/fuzz, 10 s each)
@@ -29,6 +30,8 @@ for name in "${harnesses[@]}"; do
   mkdir -p "$work/corpus"
   seeds=()
   [ -d "fuzz/corpus/${name#fuzz_}" ] && seeds=("fuzz/corpus/${name#fuzz_}")
+  # Seeds that the build makes (whole executables), beside the checked-in ones.
+  [ -d "$build/fuzz/seeds/${name#fuzz_}" ] && seeds+=("$build/fuzz/seeds/${name#fuzz_}")
   if "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -artifact_prefix="$work/" \
        "$work/corpus" "${seeds[@]}" >"$work/log" 2>&1; then
     summary=$(grep -Eo 'Done [0-9]+ runs in [0-9]+ second\(s\)' "$work/log" || true)
