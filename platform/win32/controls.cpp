@@ -16,11 +16,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"KordaliaWindow";
 constexpr wchar_t kNameProp[] = L"KordaliaName";
 
-// Whether the window is on the screen, it and every window it lies in. What
-// is not there needs no repainting: showing it paints all of it. Asking
-// costs nothing, while every invalidation is a call to the window server.
-bool Showing(HWND window) { return window && IsWindowVisible(window); }
-
 bool IsTabStop(const TWinControl& control) {
     return (GetWindowLongW(control.Handle(), GWL_STYLE) & WS_TABSTOP) != 0;
 }
@@ -171,7 +166,7 @@ void TControl::RequestRealign() {
 
 void TGraphicControl::Invalidate() {
     TWinControl* parent = Parent();
-    if (!parent || !Showing(parent->Handle())) return;
+    if (!parent || !parent->Handle()) return;
     const RECT r{Left(), Top(), Left() + Width(), Top() + Height()};
     InvalidateRect(parent->Handle(), &r, TRUE);
 }
@@ -373,7 +368,7 @@ int TWinControl::ClientHeight() const {
 }
 
 void TWinControl::Invalidate() {
-    if (Showing(FHandle)) InvalidateRect(FHandle, nullptr, TRUE);
+    if (FHandle) InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 void TWinControl::Update() {
@@ -420,7 +415,7 @@ void TWinControl::BoundsChanged() {
     if (!FHandle) return;
     const TRect r = BoundsRect();
     if (Parent())
-        MoveWindow(FHandle, r.Left, r.Top, r.Width(), r.Height(), Showing(FHandle));
+        MoveWindow(FHandle, r.Left, r.Top, r.Width(), r.Height(), TRUE);
     else
         SetWindowPos(FHandle, nullptr, r.Left, r.Top, r.Width(), r.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -433,7 +428,7 @@ void TWinControl::VisibleChanged() {
 
 void TWinControl::FontChanged() {
     if (FHandle && !FOwnClass) {
-        SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), Showing(FHandle));
+        SendMessageW(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
         Font.ReleaseReplacedHandles();  // the window has let go of the old one
     }
     Invalidate();
@@ -521,7 +516,7 @@ TLabel::TLabel(TWinControl* parent, std::string name, const std::string& caption
 LRESULT TLabel::WndProc(UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_SETTEXT) {
         const LRESULT result = DefaultHandler(msg, wp, lp);
-        Invalidate();
+        InvalidateRect(Handle(), nullptr, TRUE);
         return result;
     }
     if (msg == WM_NCHITTEST) return HTTRANSPARENT;
