@@ -873,15 +873,10 @@ void TForm::PlaceOnScreen() {
 }
 
 void TForm::ShowForm() {
-    const bool wasShown = IsWindowVisible(Handle()) != FALSE;
     PlaceOnScreen();
     SetVisible(true);
     // Above the program's other windows, as a window that is shown again expects to be.
     SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    // A form that comes back paints all of itself, every control in it: what
-    // the system kept of its pixels while it was hidden is not to be relied
-    // on (under Wine a dialog shown again has come back black inside).
-    if (!wasShown) RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
 }
 
 void TForm::HideForm() {
