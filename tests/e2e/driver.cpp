@@ -11,6 +11,7 @@ namespace {
 
 constexpr wchar_t kNameProp[] = L"KordaliaName";
 constexpr DWORD kPollMs = 2;
+constexpr DWORD kScreenCatchUpMs = 60;
 
 LONGLONG CounterFrequency() {
     static const LONGLONG frequency = [] {
@@ -446,8 +447,12 @@ bool InstallerRun::Settled(std::wstring_view state) {
     else window = FindWindowOf(FDialog, kDialogCaption);
     // Twice: the first answer may come from a pump inside start-up, which
     // can still hide the window again before the message loop runs.
-    return window && Answers(window, 100) && State() == state && Painted(FProgram.Id()) && Answers(window, 100) &&
-           State() == state;
+    if (!(window && Answers(window, 100) && State() == state && Painted(FProgram.Id()))) return false;
+    // Wine copies what a program has painted to the screen when the program
+    // next waits for input, or 50 ms later: a screenshot taken at once has
+    // shown a dialog just shown again black inside.
+    Sleep(kScreenCatchUpMs);
+    return Answers(window, 100) && State() == state && Painted(FProgram.Id());
 }
 
 std::wstring InstallerRun::WaitForState(std::initializer_list<std::wstring_view> states, DWORD timeoutMs) {
